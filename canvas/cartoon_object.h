@@ -1,0 +1,100 @@
+// The object template (CartoonObject): a hidden control holding a picture
+// and drawing settings from which canvas objects are stamped.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <variant>
+
+#include "canvas/canvas_host.h"
+#include "canvas/image.h"
+
+namespace vantrel::canvas {
+
+// A property value: integer, truth value, text, or bytes (pictures, sounds,
+// font records), as the property's kind says.
+using PropertyValue = std::variant<int32_t, bool, std::string, PictureBytes>;
+
+class CartoonObject {
+ public:
+  // Property numbers of the type's own properties (0..7 belong to every
+  // control and are kept by the window layer).
+  enum Property : int32_t {
+    kText = 8, kFont = 9, kTextColor = 10, kPicture = 11, kAutoGetTransColor = 12,
+    kTransparentColor = 13, kPlayGIF = 14, kGIFDelay = 15, kGIFAutoDestroy = 16,
+    kTrendColor = 17, kTrendDepth = 18, kLight = 19, kAlpha = 20, kZoom = 21, kLayer = 22,
+    kAngle = 23, kRotateFollow = 24, kTurnType = 25, kExistTime = 26, kCreateSound = 27,
+    kDestroySound = 28, kCollideAllowed = 29, kCollidedSound = 30, kType = 31,
+  };
+
+  // Defaults of the type. textRenderer may be null (a text then gives the
+  // empty image).
+  explicit CartoonObject(TextRenderer* textRenderer = nullptr);
+
+  // Write and read properties 8..31 by number with the template's rules
+  // (clamps, rebuilds of the template image). Unknown numbers or a value of
+  // the wrong kind are ignored / give an empty value.
+  void WriteProperty(int32_t number, const PropertyValue& value);
+  PropertyValue ReadProperty(int32_t number) const;
+
+  // The current template image (possibly empty).
+  const CanvasImage& TemplateImage() const { return image_; }
+
+  // Stored values, as CreateObject copies them.
+  const std::string& text() const { return text_; }
+  const PictureBytes& font() const { return font_; }
+  uint32_t textColor() const { return textColor_; }
+  const PictureBytes& picture() const { return picture_; }
+  bool autoGetTransColor() const { return autoGetTransColor_; }
+  uint32_t transparentColor() const { return transparentColor_; }
+  bool playGIF() const { return playGIF_; }
+  int32_t gifDelay() const { return gifDelay_; }
+  int32_t gifAutoDestroy() const { return gifAutoDestroy_; }
+  uint32_t trendColor() const { return trendColor_; }
+  int32_t trendDepth() const { return trendDepth_; }
+  int32_t light() const { return light_; }
+  int32_t alpha() const { return alpha_; }
+  int32_t zoom() const { return zoom_; }
+  int32_t layer() const { return layer_; }
+  int32_t angle() const { return angle_; }
+  bool rotateFollow() const { return rotateFollow_; }
+  int32_t turnType() const { return turnType_; }
+  int32_t existTime() const { return existTime_; }
+  const PictureBytes& createSound() const { return createSound_; }
+  const PictureBytes& destroySound() const { return destroySound_; }
+  bool collideAllowed() const { return collideAllowed_; }
+  const PictureBytes& collidedSound() const { return collidedSound_; }
+  int32_t type() const { return type_; }
+
+ private:
+  void RebuildImage();
+
+  TextRenderer* textRenderer_;
+  CanvasImage image_;
+  std::string text_;
+  PictureBytes font_;
+  uint32_t textColor_ = 0;
+  PictureBytes picture_;
+  bool autoGetTransColor_ = false;
+  uint32_t transparentColor_ = NoColour;
+  bool playGIF_ = false;
+  int32_t gifDelay_ = 0;
+  int32_t gifAutoDestroy_ = 0;
+  uint32_t trendColor_ = 0xFFFFFF;
+  int32_t trendDepth_ = 0;
+  int32_t light_ = 0;
+  int32_t alpha_ = 0;
+  int32_t zoom_ = 1000;
+  int32_t layer_ = 0;
+  int32_t angle_ = 0;
+  bool rotateFollow_ = false;
+  int32_t turnType_ = 0;
+  int32_t existTime_ = 0;
+  PictureBytes createSound_;
+  PictureBytes destroySound_;
+  bool collideAllowed_ = false;
+  PictureBytes collidedSound_;
+  int32_t type_ = 0;
+};
+
+}  // namespace vantrel::canvas

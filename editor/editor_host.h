@@ -1,0 +1,55 @@
+// Everything the editor reaches outside itself: control properties by
+// number, the canvas operations, and the host services. The window layer
+// implements it over the real controls and canvas; tests use a recording
+// fake.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace vantrel::editor {
+
+using Bytes = std::vector<uint8_t>;
+// Integer, truth value, text, or bytes, as the property's kind says.
+using PropertyValue = std::variant<int32_t, bool, std::string, Bytes>;
+
+class EditorHost {
+ public:
+  virtual ~EditorHost() = default;
+
+  // Properties by window id, control id and number.
+  virtual PropertyValue ReadProperty(uint32_t windowId, uint32_t controlId, int32_t number) = 0;
+  virtual void WriteProperty(uint32_t windowId, uint32_t controlId, int32_t number,
+                             const PropertyValue& value) = 0;
+
+  // Canvas operations on the canvas 显示动画框; CreateObject stamps from the
+  // template 动画物体1.
+  virtual int32_t CreateObject(int32_t x, int32_t y, bool visible) = 0;
+  virtual void DestroyObjects(int32_t id) = 0;
+  virtual void SetObjectAlpha(int32_t id, int32_t alpha) = 0;
+  virtual void SetObjectLayer(int32_t id, int32_t layer) = 0;
+  virtual int32_t GetObjectLeft(int32_t id) = 0;
+  virtual int32_t GetObjectTop(int32_t id) = 0;
+  virtual int32_t GetObjectWidth(int32_t id) = 0;
+  virtual int32_t GetObjectHeight(int32_t id) = 0;
+  virtual void SetObjectZoom(int32_t id, int32_t zoomX, int32_t zoomY) = 0;
+  virtual Bytes CaptureRegion(int32_t x, int32_t y, int32_t width, int32_t height) = 0;
+
+  // Host services.
+  // Runs 通用对话框1 as its properties say; true when a file was confirmed
+  // (its FileName property then holds the full path).
+  virtual bool RunCommonDialog() = 0;
+  virtual void ShowMessage(const std::string& text) = 0;
+  // Yes / No question; true for Yes.
+  virtual bool AskYesNo(const std::string& text) = 0;
+  virtual void ProcessPendingMessages() = 0;
+  virtual Bytes ReadFileBytes(const std::string& path) = 0;
+  virtual bool WriteFileBytes(const std::string& path, const Bytes& bytes) = 0;
+  virtual bool FileExists(const std::string& path) = 0;
+  // Busy pointer on (true) or off while a large picture loads or saves.
+  virtual void SetBusy(bool busy) = 0;
+};
+
+}  // namespace vantrel::editor
