@@ -1,11 +1,89 @@
+// The kind of a picture is decided by its first bytes, never by a file name.
+#include <cstring>
+#include <new>
+
 #include "canvas/decode.h"
+#include "canvas/still_decoders.h"
 
 namespace vantrel::canvas {
+namespace {
+
+bool HasGifSignature(const uint8_t* data, size_t size) {
+  return size >= 6 && std::memcmp(data, "GIF8", 4) == 0 && (data[4] == '7' || data[4] == '9') &&
+         data[5] == 'a';
+}
+
+bool HasPngSignature(const uint8_t* data, size_t size) {
+  static const uint8_t kSignature[8] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
+  return size >= 8 && std::memcmp(data, kSignature, sizeof kSignature) == 0;
+}
+
+uint16_t Word(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+
+std::optional<StillPicture> DecodeStillKind(const uint8_t* data, size_t size) {
+  if (!data || size < 6) return std::nullopt;
+  if (data[0] == 'B' && data[1] == 'M') return detail::DecodeBmp(data, size);
+  if (data[0] == 0xFF && data[1] == 0xD8) return detail::DecodeJpeg(data, size);
+  if (Word(data) == 0 && Word(data + 2) == 1 && Word(data + 4) != 0) {
+    return detail::DecodeIcon(data, size);
+  }
+  if (Word(data) == 0 && Word(data + 2) == 2 && Word(data + 4) != 0) {
+    return detail::DecodeIcon(data, size);
+  }
+  if (HasGifSignature(data, size)) return detail::DecodeGifFirstImage(data, size);
+  // PCX header: manufacturer 0x0A, version, encoding, bits per pixel.
+  if (data[0] == 0x0A && data[1] <= 5 && data[2] == 1 && data[3] == 8) {
+    return detail::DecodePcx(data, size);
+  }
+  if (data[0] == 0x0A && data[1] == 3 && data[2] == 1 && data[3] == 1) {
+    return detail::DecodePcx(data, size);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
 
 uint32_t FrameTransparentColour(const ImageFrame& frame, uint32_t transparentColour,
                                 bool autoGetTransColour) {
   if (autoGetTransColour && !frame.pixels.empty()) return PixelToColour(frame.pixels[0]);
   return transparentColour;
+}
+
+std::optional<StillPicture> DecodeStill(const uint8_t* data, size_t size) {
+  try {
+    return DecodeStillKind(data, size);
+  } catch (const std::bad_alloc&) {
+    return std::nullopt;
+  }
+}
+
+CanvasImage DecodePicture(const uint8_t* data, size_t size, uint32_t transparentColour,
+                          bool autoGetTransColour) {
+  if (!data || size == 0) return CanvasImage{};
+  try {
+    std::optional<CanvasImage> image;
+    if (HasGifSignature(data, size)) {
+      image = DecodeGif(data, size, transparentColour, autoGetTransColour);
+    } else if (HasPngSignature(data, size)) {
+      image = DecodePng(data, size, transparentColour, autoGetTransColour);
+    } else if (std::optional<StillPicture> still = DecodeStill(data, size)) {
+      if (still->width > 0 && still->height > 0 &&
+          still->pixels.size() == size_t(still->width) * size_t(still->height)) {
+        ImageFrame frame;
+        frame.delay = 0;
+        frame.pixels = std::move(still->pixels);  // TT is already 0
+        frame.transparentColour =
+            FrameTransparentColour(frame, transparentColour, autoGetTransColour);
+        image.emplace();
+        image->width = still->width;
+        image->height = still->height;
+        image->frames.push_back(std::move(frame));
+      }
+    }
+    if (image && image->usable()) return std::move(*image);
+  } catch (const std::bad_alloc&) {
+  }
+  return CanvasImage{};
 }
 
 }  // namespace vantrel::canvas
