@@ -1,0 +1,71 @@
+// Our own BMP reader: uncompressed 1, 4, 8, 24 and 32 bits per pixel.
+#include <new>
+
+#include "canvas/dib_rows.h"
+#include "canvas/still_decoders.h"
+
+namespace vantrel::canvas::detail {
+
+namespace {
+constexpr size_t kFileHeaderSize = 14;
+constexpr uint32_t kMinInfoHeaderSize = 40;
+}  // namespace
+
+std::optional<StillPicture> DecodeBmp(const uint8_t* data, size_t size) {
+  if (data == nullptr || size < kFileHeaderSize + kMinInfoHeaderSize) return std::nullopt;
+  if (data[0] != 'B' || data[1] != 'M') return std::nullopt;
+
+  const uint32_t pixelOffset = ReadLe32(data + 10);
+  const uint32_t infoSize = ReadLe32(data + 14);
+  // Shorter information headers (the OS/2 form) have other field layouts.
+  if (infoSize < kMinInfoHeaderSize) return std::nullopt;
+  const int64_t storedWidth = static_cast<int32_t>(ReadLe32(data + 18));
+  const int64_t storedHeight = static_cast<int32_t>(ReadLe32(data + 22));
+  const unsigned bits = ReadLe16(data + 28);
+  const uint32_t compression = ReadLe32(data + 30);
+  const uint32_t coloursUsed = ReadLe32(data + 46);
+  if (compression != 0) return std::nullopt;
+  if (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32) return std::nullopt;
+
+  const int64_t width = storedWidth < 0 ? -storedWidth : storedWidth;
+  const int64_t height = storedHeight < 0 ? -storedHeight : storedHeight;
+  if (!FrameSizeAllowed(width, height)) return std::nullopt;
+
+  // The palette follows the information header, whatever its length.
+  const uint64_t paletteStart = uint64_t{kFileHeaderSize} + infoSize;
+  uint64_t paletteCount = 0;
+  if (bits <= 8) paletteCount = coloursUsed != 0 ? coloursUsed : (uint64_t{1} << bits);
+  const uint64_t headersEnd = paletteStart + paletteCount * 4;
+  if (headersEnd > size) return std::nullopt;
+  if (pixelOffset < headersEnd) return std::nullopt;
+
+  // Every row must be there; the last row's padding may be missing.
+  const uint64_t stride = DibStride(static_cast<uint64_t>(width), bits);
+  const uint64_t rowBytes = DibRowBytes(static_cast<uint64_t>(width), bits);
+  const uint64_t needed = uint64_t{pixelOffset} + stride * static_cast<uint64_t>(height - 1) + rowBytes;
+  if (needed > size) return std::nullopt;
+
+  uint32_t palette[256];
+  ReadDibPalette(data + paletteStart, static_cast<uint32_t>(paletteCount > 256 ? 256 : paletteCount),
+                 palette);
+
+  StillPicture picture;
+  try {
+    picture.pixels = PixelBuffer(static_cast<size_t>(width * height));
+  } catch (const std::bad_alloc&) {
+    return std::nullopt;
+  }
+  picture.width = static_cast<int32_t>(width);
+  picture.height = static_cast<int32_t>(height);
+
+  const bool bottomUp = storedHeight > 0;
+  const uint8_t* rows = data + pixelOffset;
+  for (int64_t y = 0; y < height; ++y) {
+    const int64_t stored = bottomUp ? height - 1 - y : y;
+    DecodeDibRow(rows + static_cast<uint64_t>(stored) * stride, bits, static_cast<size_t>(width),
+                 palette, picture.pixels.data() + static_cast<size_t>(y * width));
+  }
+  return picture;
+}
+
+}  // namespace vantrel::canvas::detail

@@ -1,0 +1,102 @@
+// Our own PCX reader: run-length coded 8-bit palette and 1-bit black and
+// white images with one plane.
+#include <new>
+#include <vector>
+
+#include "canvas/dib_rows.h"
+#include "canvas/still_decoders.h"
+
+namespace vantrel::canvas::detail {
+
+namespace {
+constexpr size_t kHeaderSize = 128;
+// Marker byte 12 followed by 256 entries of red, green, blue at the file end.
+constexpr size_t kPaletteBlockSize = 769;
+// One run (two bytes) expands to at most 63 bytes.
+constexpr uint64_t kMaxRunExpansion = 32;
+}  // namespace
+
+std::optional<StillPicture> DecodePcx(const uint8_t* data, size_t size) {
+  if (data == nullptr || size <= kHeaderSize) return std::nullopt;
+  const unsigned version = data[1];
+  const unsigned bits = data[3];
+  const unsigned planes = data[65];
+  if (data[0] != 0x0A || data[2] != 1 || version > 5 || planes != 1) return std::nullopt;
+  if (bits != 8 && bits != 1) return std::nullopt;
+
+  const int64_t xMin = ReadLe16(data + 4), yMin = ReadLe16(data + 6);
+  const int64_t xMax = ReadLe16(data + 8), yMax = ReadLe16(data + 10);
+  const int64_t width = xMax - xMin + 1;
+  const int64_t height = yMax - yMin + 1;
+  if (!FrameSizeAllowed(width, height)) return std::nullopt;
+  const uint64_t bytesPerLine = ReadLe16(data + 66);
+  if (bytesPerLine < DibRowBytes(static_cast<uint64_t>(width), bits)) return std::nullopt;
+
+  // The 8-bit palette sits in the last 769 bytes; the runs end before it.
+  uint32_t palette[256];
+  size_t dataEnd = size;
+  if (bits == 8) {
+    if (size < kHeaderSize + kPaletteBlockSize) return std::nullopt;
+    const uint8_t* block = data + size - kPaletteBlockSize;
+    if (block[0] != 12) return std::nullopt;
+    for (int i = 0; i < 256; ++i) {
+      const uint8_t* e = block + 1 + 3 * i;
+      palette[i] = (uint32_t{e[0]} << 16) | (uint32_t{e[1]} << 8) | e[2];
+    }
+    dataEnd = size - kPaletteBlockSize;
+  }
+
+  // Runs cannot expand the bytes there are beyond this: refuse before allocating.
+  const uint64_t decodedSize = bytesPerLine * static_cast<uint64_t>(height);
+  if (decodedSize > (dataEnd - kHeaderSize) * kMaxRunExpansion) return std::nullopt;
+
+  StillPicture picture;
+  std::vector<uint8_t> line;
+  try {
+    picture.pixels = PixelBuffer(static_cast<size_t>(width * height));
+    line.resize(static_cast<size_t>(bytesPerLine));
+  } catch (const std::bad_alloc&) {
+    return std::nullopt;
+  }
+  picture.width = static_cast<int32_t>(width);
+  picture.height = static_cast<int32_t>(height);
+
+  // Runs may carry on from one line into the next.
+  const uint8_t* in = data + kHeaderSize;
+  const uint8_t* const end = data + dataEnd;
+  uint8_t runValue = 0;
+  uint64_t runLeft = 0;
+  for (int64_t y = 0; y < height; ++y) {
+    size_t filled = 0;
+    while (filled < line.size()) {
+      if (runLeft == 0) {
+        if (in == end) return std::nullopt;  // truncated image data
+        const uint8_t b = *in++;
+        if (b > 192) {
+          if (in == end) return std::nullopt;
+          runLeft = b - 192u;
+          runValue = *in++;
+        } else {
+          runLeft = 1;
+          runValue = b;
+        }
+      }
+      size_t n = line.size() - filled;
+      if (n > runLeft) n = static_cast<size_t>(runLeft);
+      for (size_t i = 0; i < n; ++i) line[filled + i] = runValue;
+      filled += n;
+      runLeft -= n;
+    }
+    uint32_t* out = picture.pixels.data() + static_cast<size_t>(y * width);
+    const uint8_t* src = line.data();
+    if (bits == 8) {
+      for (int64_t x = 0; x < width; ++x) out[x] = palette[src[x]];
+    } else {
+      for (int64_t x = 0; x < width; ++x)
+        out[x] = ((src[x >> 3] >> (7 - (x & 7))) & 1) ? 0x00FFFFFFu : 0u;
+    }
+  }
+  return picture;
+}
+
+}  // namespace vantrel::canvas::detail
