@@ -44,9 +44,31 @@ struct RegionBuffer {
 // Inset on each side for a border value 0..5.
 int32_t BorderInset(int32_t border);
 
+// What one object shows, as the drawing code and tests see it. The image
+// pointers are valid until the next operation on the canvas.
+struct ObjectView {
+  ObjectId id = 0;
+  double x = 0;
+  double y = 0;
+  bool visible = false;
+  int32_t alpha = 0;
+  int32_t layer = 0;
+  int32_t zoomX = 0;
+  int32_t zoomY = 0;
+  int32_t frameIndex = 0;
+  bool playGIF = false;
+  uint32_t expiry = 0;
+  const CanvasImage* currentImage = nullptr;  // null: no image
+  const CanvasImage* sourceImage = nullptr;   // null: no image
+};
+
 class CartoonBox {
  public:
   // The canvas window has just been created; the host outlives the canvas.
+  // Events are raised synchronously and a handler may close the canvas
+  // window (the host then answers WindowExists() false): the window layer
+  // must delete this object only after the call that raised the event has
+  // returned (e.g. with deleteLater), never from inside the handler.
   explicit CartoonBox(CanvasHost& host);
   ~CartoonBox();  // frees all objects without events, sounds or repaints
   CartoonBox(const CartoonBox&) = delete;
@@ -111,6 +133,18 @@ class CartoonBox {
 
   // Number of objects, in drawing order (for tests and diagnostics).
   size_t ObjectCount() const;
+  // The objects in drawing order (first drawn first).
+  std::vector<ObjectView> Objects() const;
+  // The object named by id, or nullopt.
+  std::optional<ObjectView> Object(ObjectId id) const;
+  // Distinct images and byte blobs held in the canvas's pool.
+  size_t PooledImageCount() const;
+  size_t PooledBlobCount() const;
+  // References held on the pooled image of an object's current image.
+  int32_t CurrentImageRefCount(ObjectId id) const;
+
+  // For tests of id exhaustion: the id the next object would get.
+  void SetNextIdForTesting(int64_t nextId);
 
  private:
   struct Impl;

@@ -1,0 +1,168 @@
+// CartoonBox drawing: the background surface, the composition of a client
+// rectangle (RenderRegion) and its capture as a 32-bit BMP (CaptureRegion).
+#include <algorithm>
+#include <cstring>
+#include <optional>
+
+#include "canvas/blend.h"
+#include "canvas/bmp_writer.h"
+#include "canvas/box_scale.h"
+#include "canvas/cartoon_box.h"
+#include "canvas/cartoon_box_impl.h"
+#include "canvas/decode.h"
+
+namespace vantrel::canvas {
+
+namespace {
+
+void FillWords(uint32_t* p, size_t n, uint32_t value) { std::fill(p, p + n, value); }
+
+// Copies the pw x ph picture onto the cw x ch surface with its top-left
+// corner at (ox, oy), cut at the surface edges.
+void Blit(const uint32_t* picture, int32_t pw, int32_t ph, uint32_t* surface, int32_t cw,
+          int32_t ch, int64_t ox, int64_t oy) {
+  const int64_t x0 = std::max<int64_t>(0, ox), x1 = std::min<int64_t>(cw, ox + pw);
+  const int64_t y0 = std::max<int64_t>(0, oy), y1 = std::min<int64_t>(ch, oy + ph);
+  if (x1 <= x0 || y1 <= y0) return;
+  for (int64_t y = y0; y < y1; ++y)
+    std::memcpy(surface + y * cw + x0, picture + (y - oy) * pw + (x0 - ox),
+                static_cast<size_t>(x1 - x0) * sizeof(uint32_t));
+}
+
+}  // namespace
+
+uint32_t CartoonBox::Impl::FillPixel() const {
+  return ColourToPixel(backColor == NoColour ? host.FaceColour() : backColor);
+}
+
+void CartoonBox::Impl::RebuildBackground() {
+  surface = PixelBuffer();
+  surfaceWidth = surfaceHeight = 0;
+  int32_t cw = 0, ch = 0;
+  ClientSize(&cw, &ch);
+  builtWidth = cw;
+  builtHeight = ch;
+  // No surface for an empty client area, nor for one beyond the frame limit
+  // (its composition then shows the plain fill colour).
+  if (!FrameSizeAllowed(cw, ch)) return;
+  surface = PixelBuffer(static_cast<size_t>(cw) * static_cast<size_t>(ch));
+  surfaceWidth = cw;
+  surfaceHeight = ch;
+
+  std::optional<StillPicture> picture;
+  if (!pic.empty()) picture = DecodeStill(pic.data(), pic.size());
+  if (picture && (picture->width <= 0 || picture->height <= 0 ||
+                  picture->pixels.size() != static_cast<size_t>(picture->width) *
+                                                static_cast<size_t>(picture->height)))
+    picture.reset();
+  uint32_t* s = surface.data();
+  const size_t n = surface.size();
+  if (!picture) {
+    FillWords(s, n, FillPixel());
+    return;
+  }
+  const uint32_t* p = picture->pixels.data();
+  const int32_t pw = picture->width, ph = picture->height;
+  switch (picDrawMode) {
+    case 1:
+      BoxScale(p, pw, ph, s, cw, ch);
+      break;
+    case 3:
+      for (int32_t y = 0; y < ch; ++y) {
+        const uint32_t* src = p + static_cast<size_t>(y % ph) * pw;
+        uint32_t* row = s + static_cast<size_t>(y) * cw;
+        for (int32_t x = 0; x < cw; x += pw)
+          std::memcpy(row + x, src, static_cast<size_t>(std::min(pw, cw - x)) * sizeof(uint32_t));
+      }
+      break;
+    default: {
+      FillWords(s, n, FillPixel());
+      const int64_t ox = picDrawMode == 2 ? (int64_t{cw} - pw) / 2 : 0;
+      const int64_t oy = picDrawMode == 2 ? (int64_t{ch} - ph) / 2 : 0;
+      Blit(p, pw, ph, s, cw, ch, ox, oy);
+      break;
+    }
+  }
+}
+
+void CartoonBox::Impl::EnsureBackground() {
+  int32_t cw = 0, ch = 0;
+  ClientSize(&cw, &ch);
+  if (cw != builtWidth || ch != builtHeight) RebuildBackground();
+}
+
+void CartoonBox::Impl::Compose(const ClientRect& rect, uint32_t colour, uint32_t* buffer) {
+  const int32_t w = rect.right - rect.left;
+  const int32_t h = rect.bottom - rect.top;
+  if (colour == NoColour) {
+    const uint32_t fill = FillPixel();
+    const int64_t x0 = std::clamp<int64_t>(rect.left, 0, surfaceWidth);
+    const int64_t x1 = std::clamp<int64_t>(rect.right, 0, surfaceWidth);
+    for (int32_t r = 0; r < h; ++r) {
+      uint32_t* row = buffer + static_cast<size_t>(r) * w;
+      const int64_t y = int64_t{rect.top} + r;
+      if (y < 0 || y >= surfaceHeight || x1 <= x0) {
+        FillWords(row, static_cast<size_t>(w), fill);
+        continue;
+      }
+      FillWords(row, static_cast<size_t>(x0 - rect.left), fill);
+      std::memcpy(row + (x0 - rect.left), surface.data() + y * surfaceWidth + x0,
+                  static_cast<size_t>(x1 - x0) * sizeof(uint32_t));
+      FillWords(row + (x1 - rect.left), static_cast<size_t>(rect.right - x1), fill);
+    }
+  } else {
+    FillWords(buffer, static_cast<size_t>(w) * static_cast<size_t>(h), ColourToPixel(colour));
+  }
+
+  for (const auto& object : objects) {
+    const CanvasObject& o = *object;
+    const CanvasImage* image = o.usableImage();
+    if (!o.visible || !image) continue;
+    const int64_t X = static_cast<int64_t>(o.x), Y = static_cast<int64_t>(o.y);
+    const int64_t left = std::max<int64_t>(X, rect.left);
+    const int64_t top = std::max<int64_t>(Y, rect.top);
+    const int64_t right = std::min<int64_t>(X + image->width, rect.right);
+    const int64_t bottom = std::min<int64_t>(Y + image->height, rect.bottom);
+    if (right <= left || bottom <= top) continue;
+    const size_t fi =
+        static_cast<size_t>(o.frameIndex) < image->frames.size() ? static_cast<size_t>(o.frameIndex) : 0;
+    const ImageFrame& frame = image->frames[fi];
+    BlendImage(buffer, w, h, frame.pixels.data(), image->width, image->height,
+               static_cast<int32_t>(left - rect.left), static_cast<int32_t>(top - rect.top),
+               static_cast<int32_t>(left - X), static_cast<int32_t>(top - Y),
+               static_cast<int32_t>(right - left), static_cast<int32_t>(bottom - top), o.alpha,
+               frame.transparentColour);
+  }
+}
+
+std::optional<RegionBuffer> CartoonBox::RenderRegion(const ClientRect& rect, uint32_t colour) {
+  if (rect.empty()) return std::nullopt;
+  const int64_t w = int64_t{rect.right} - rect.left;
+  const int64_t h = int64_t{rect.bottom} - rect.top;
+  // A region beyond the frame limit is not composed (nothing can show it).
+  if (!FrameSizeAllowed(w, h)) return std::nullopt;
+  if (colour == NoColour) impl_->EnsureBackground();
+  RegionBuffer region;
+  region.width = static_cast<int32_t>(w);
+  region.height = static_cast<int32_t>(h);
+  region.pixels = PixelBuffer(static_cast<size_t>(w) * static_cast<size_t>(h));
+  impl_->Compose(rect, colour, region.pixels.data());
+  for (uint32_t& word : region.pixels) word &= 0x00FFFFFFu;
+  return region;
+}
+
+PictureBytes CartoonBox::CaptureRegion(int32_t x, int32_t y, int32_t width, int32_t height,
+                                       uint32_t colour) {
+  int32_t cw = 0, ch = 0;
+  impl_->ClientSize(&cw, &ch);
+  ClientRect rect;
+  rect.left = static_cast<int32_t>(std::clamp<int64_t>(x, 0, cw));
+  rect.top = static_cast<int32_t>(std::clamp<int64_t>(y, 0, ch));
+  rect.right = static_cast<int32_t>(std::clamp<int64_t>(int64_t{x} + width, 0, cw));
+  rect.bottom = static_cast<int32_t>(std::clamp<int64_t>(int64_t{y} + height, 0, ch));
+  std::optional<RegionBuffer> region = RenderRegion(rect, colour);
+  if (!region) return {};
+  return WriteBmp32(region->pixels.data(), region->width, region->height);
+}
+
+}  // namespace vantrel::canvas

@@ -1,0 +1,225 @@
+#include "canvas/resource_pool.h"
+
+#include <cstring>
+#include <utility>
+
+namespace vantrel::canvas {
+
+namespace {
+
+constexpr uint64_t kMul = 0x9E3779B97F4A7C15ull;
+
+inline uint64_t Mix(uint64_t h, uint64_t v) {
+  h ^= v + kMul + (h << 6) + (h >> 2);
+  return h;
+}
+
+inline uint64_t Finish(uint64_t h) {
+  h ^= h >> 33;
+  h *= 0xFF51AFD7ED558CCDull;
+  h ^= h >> 33;
+  h *= 0xC4CEB9FE1A85EC53ull;
+  h ^= h >> 33;
+  return h;
+}
+
+// A fast non-cryptographic hash of a byte range: four independent lanes of
+// multiply-rotate over 8-byte words, so the loop is bound by memory speed.
+uint64_t HashRange(const uint8_t* p, size_t n, uint64_t seed) {
+  uint64_t a = seed ^ 0x243F6A8885A308D3ull, b = seed ^ 0x13198A2E03707344ull,
+           c = seed ^ 0xA4093822299F31D0ull, d = seed ^ 0x082EFA98EC4E6C89ull;
+  auto lane = [](uint64_t h, uint64_t w) {
+    h ^= w * 0x87C37B91114253D5ull;
+    h = (h << 31) | (h >> 33);
+    return h * 0x4CF5AD432745937Full;
+  };
+  size_t i = 0;
+  for (; i + 32 <= n; i += 32) {
+    uint64_t w[4];
+    std::memcpy(w, p + i, 32);
+    a = lane(a, w[0]);
+    b = lane(b, w[1]);
+    c = lane(c, w[2]);
+    d = lane(d, w[3]);
+  }
+  uint64_t tail = 0;
+  for (; i < n; ++i) tail = (tail << 8) | p[i];
+  uint64_t h = Mix(Mix(Mix(Mix(Mix(seed, a), b), c), d), tail);
+  return Finish(Mix(h, n));
+}
+
+constexpr size_t kMaxRecent = 16;
+
+}  // namespace
+
+ResourcePool::ResourcePool() = default;
+ResourcePool::~ResourcePool() = default;
+
+uint64_t ResourcePool::HashImage(const CanvasImage& image) {
+  uint64_t h = Mix(Mix(Mix(0, static_cast<uint32_t>(image.width)),
+                       static_cast<uint32_t>(image.height)),
+                   image.frames.size());
+  for (const ImageFrame& f : image.frames) {
+    h = Mix(Mix(h, f.transparentColour), static_cast<uint32_t>(f.delay));
+    h = Mix(h, HashRange(reinterpret_cast<const uint8_t*>(f.pixels.data()),
+                         f.pixels.size() * sizeof(uint32_t), h));
+  }
+  return Finish(h);
+}
+
+uint64_t ResourcePool::HashBytes(const PictureBytes& bytes) {
+  return HashRange(bytes.data(), bytes.size(), 0x5BD1E995u);
+}
+
+bool ResourcePool::ImagesEqual(const CanvasImage& a, const CanvasImage& b) {
+  if (&a == &b) return true;
+  if (a.width != b.width || a.height != b.height || a.frames.size() != b.frames.size())
+    return false;
+  for (size_t i = 0; i < a.frames.size(); ++i) {
+    const ImageFrame& fa = a.frames[i];
+    const ImageFrame& fb = b.frames[i];
+    if (fa.transparentColour != fb.transparentColour || fa.delay != fb.delay ||
+        !(fa.pixels == fb.pixels))
+      return false;
+  }
+  return true;
+}
+
+ResourcePool::ImageEntry* ResourcePool::FindImage(const CanvasImage& image, uint64_t hash) const {
+  auto [first, last] = images_.equal_range(hash);
+  for (auto it = first; it != last; ++it)
+    if (ImagesEqual(it->second->image, image)) return it->second.get();
+  return nullptr;
+}
+
+ResourcePool::ImageHandle ResourcePool::AddImage(std::unique_ptr<ImageEntry> entry) {
+  entry->refs = 1;
+  ImageEntry* raw = entry.get();
+  images_.emplace(raw->hash, std::move(entry));
+  return raw;
+}
+
+ResourcePool::ImageHandle ResourcePool::InternImage(const CanvasImage& image) {
+  if (!image.usable()) return nullptr;
+  // The same image object interned before and unchanged since: one
+  // comparison against its entry instead of hashing it again.
+  if (auto it = recent_.find(&image); it != recent_.end()) {
+    if (ImagesEqual(it->second->image, image)) {
+      ++it->second->refs;
+      return it->second;
+    }
+    recent_.erase(it);
+  }
+  const uint64_t hash = HashImage(image);
+  ImageEntry* found = FindImage(image, hash);
+  if (found) {
+    ++found->refs;
+  } else {
+    auto entry = std::make_unique<ImageEntry>();
+    entry->image = image;
+    entry->hash = hash;
+    found = const_cast<ImageEntry*>(AddImage(std::move(entry)));
+  }
+  if (recent_.size() >= kMaxRecent) recent_.clear();
+  recent_[&image] = found;
+  return found;
+}
+
+ResourcePool::ImageHandle ResourcePool::InternImage(CanvasImage&& image) {
+  if (!image.usable()) return nullptr;
+  const uint64_t hash = HashImage(image);
+  if (ImageEntry* found = FindImage(image, hash)) {
+    ++found->refs;
+    return found;
+  }
+  auto entry = std::make_unique<ImageEntry>();
+  entry->image = std::move(image);
+  entry->hash = hash;
+  return AddImage(std::move(entry));
+}
+
+ResourcePool::ImageHandle ResourcePool::Retain(ImageHandle handle) {
+  if (handle) ++const_cast<ImageEntry*>(handle)->refs;
+  return handle;
+}
+
+void ResourcePool::ForgetRecent(const ImageEntry* entry) {
+  for (auto it = recent_.begin(); it != recent_.end();) {
+    if (it->second == entry)
+      it = recent_.erase(it);
+    else
+      ++it;
+  }
+}
+
+void ResourcePool::Release(ImageHandle handle) {
+  if (!handle) return;
+  auto* entry = const_cast<ImageEntry*>(handle);
+  if (--entry->refs > 0) return;
+  ForgetRecent(entry);
+  auto [first, last] = images_.equal_range(entry->hash);
+  for (auto it = first; it != last; ++it) {
+    if (it->second.get() == entry) {
+      images_.erase(it);
+      return;
+    }
+  }
+}
+
+ResourcePool::BlobEntry* ResourcePool::FindBytes(const PictureBytes& bytes, uint64_t hash) const {
+  auto [first, last] = blobs_.equal_range(hash);
+  for (auto it = first; it != last; ++it)
+    if (it->second->bytes == bytes) return it->second.get();
+  return nullptr;
+}
+
+ResourcePool::BlobHandle ResourcePool::InternBytes(const PictureBytes& bytes) {
+  if (bytes.empty()) return nullptr;
+  return InternBytes(PictureBytes(bytes));
+}
+
+ResourcePool::BlobHandle ResourcePool::InternBytes(PictureBytes&& bytes) {
+  if (bytes.empty()) return nullptr;
+  const uint64_t hash = HashBytes(bytes);
+  if (BlobEntry* found = FindBytes(bytes, hash)) {
+    ++found->refs;
+    return found;
+  }
+  auto entry = std::make_unique<BlobEntry>();
+  entry->bytes = std::move(bytes);
+  entry->hash = hash;
+  entry->refs = 1;
+  BlobEntry* raw = entry.get();
+  blobs_.emplace(hash, std::move(entry));
+  return raw;
+}
+
+void ResourcePool::Release(BlobHandle handle) {
+  if (!handle) return;
+  auto* entry = const_cast<BlobEntry*>(handle);
+  if (--entry->refs > 0) return;
+  auto [first, last] = blobs_.equal_range(entry->hash);
+  for (auto it = first; it != last; ++it) {
+    if (it->second.get() == entry) {
+      blobs_.erase(it);
+      return;
+    }
+  }
+}
+
+const CanvasImage* ResourcePool::Image(ImageHandle handle) {
+  return handle ? &handle->image : nullptr;
+}
+const PictureBytes* ResourcePool::Bytes(BlobHandle handle) {
+  return handle ? &handle->bytes : nullptr;
+}
+int32_t ResourcePool::RefCount(ImageHandle handle) { return handle ? handle->refs : 0; }
+int32_t ResourcePool::RefCount(BlobHandle handle) { return handle ? handle->refs : 0; }
+
+void ResourcePool::Clear() {
+  recent_.clear();
+  images_.clear();
+  blobs_.clear();
+}
+
+}  // namespace vantrel::canvas

@@ -1,0 +1,84 @@
+// Sharing of decoded images and byte blobs between the objects of one
+// canvas: equal contents are kept once, with a reference count.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+
+#include "canvas/image.h"
+
+namespace vantrel::canvas {
+
+class ResourcePool {
+ public:
+  struct ImageEntry;
+  struct BlobEntry;
+  // Handles name one pooled content; null names nothing. A handle stays
+  // valid until the reference it stands for is released.
+  using ImageHandle = const ImageEntry*;
+  using BlobHandle = const BlobEntry*;
+
+  ResourcePool();
+  ~ResourcePool();
+  ResourcePool(const ResourcePool&) = delete;
+  ResourcePool& operator=(const ResourcePool&) = delete;
+
+  // Interns a copy of image (copied only when no equal entry exists).
+  // Repeated interning of the same image object that is unchanged since its
+  // last interning is verified by comparison against that entry, without
+  // hashing it again. An unusable image pools nothing and gives null.
+  ImageHandle InternImage(const CanvasImage& image);
+  // Interns an image handed over: taken without copy when it is new.
+  ImageHandle InternImage(CanvasImage&& image);
+  // One more reference to an entry already held.
+  ImageHandle Retain(ImageHandle handle);
+  void Release(ImageHandle handle);
+
+  // Byte blobs; empty bytes pool nothing and give null.
+  BlobHandle InternBytes(const PictureBytes& bytes);
+  BlobHandle InternBytes(PictureBytes&& bytes);
+  void Release(BlobHandle handle);
+
+  static const CanvasImage* Image(ImageHandle handle);
+  static const PictureBytes* Bytes(BlobHandle handle);
+  static int32_t RefCount(ImageHandle handle);
+  static int32_t RefCount(BlobHandle handle);
+
+  size_t ImageEntryCount() const { return images_.size(); }
+  size_t BlobEntryCount() const { return blobs_.size(); }
+  // Frees every entry regardless of its count.
+  void Clear();
+
+  // The content hashes that find candidates for equality.
+  static uint64_t HashImage(const CanvasImage& image);
+  static uint64_t HashBytes(const PictureBytes& bytes);
+  static bool ImagesEqual(const CanvasImage& a, const CanvasImage& b);
+
+ private:
+  ImageEntry* FindImage(const CanvasImage& image, uint64_t hash) const;
+  ImageHandle AddImage(std::unique_ptr<ImageEntry> entry);
+  BlobEntry* FindBytes(const PictureBytes& bytes, uint64_t hash) const;
+  void ForgetRecent(const ImageEntry* entry);
+
+  std::unordered_multimap<uint64_t, std::unique_ptr<ImageEntry>> images_;
+  std::unordered_multimap<uint64_t, std::unique_ptr<BlobEntry>> blobs_;
+  // The entry last interned from a given image object (by address); a
+  // candidate that is checked by comparison before use.
+  std::unordered_map<const CanvasImage*, ImageEntry*> recent_;
+};
+
+struct ResourcePool::ImageEntry {
+  CanvasImage image;
+  uint64_t hash = 0;
+  int32_t refs = 0;
+};
+
+struct ResourcePool::BlobEntry {
+  PictureBytes bytes;
+  uint64_t hash = 0;
+  int32_t refs = 0;
+};
+
+}  // namespace vantrel::canvas
