@@ -1,0 +1,290 @@
+#include "cli/batch_runner.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "assets/embedded_assets.h"
+#include "cli/atomic_output.h"
+#include "cli/picture_writers.h"
+#include "cli/stamp_composition.h"
+
+namespace vantrel::cli {
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string FileName(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The name without its last extension ("photo.jpg" -> "photo").
+std::string Stem(const std::string& path) {
+  const std::string name = FileName(path);
+  const size_t dot = name.find_last_of('.');
+  return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+}
+
+std::string Folder(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+bool IsFolder(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Messages and the progress line share standard error.
+class Reporter {
+ public:
+  Reporter(std::FILE* err, bool progress, size_t total)
+      : err_(err), progress_(progress), total_(total) {}
+
+  void Message(const std::string& text) {
+    std::lock_guard lock(mutex_);
+    if (progress_ && shown_) std::fputs("\r\x1b[K", err_);
+    std::fprintf(err_, "vantrel-stamp: %s\n", text.c_str());
+    shown_ = false;
+    std::fflush(err_);
+  }
+  void Progress(const std::string& current, bool finished) {
+    if (!progress_) return;
+    std::lock_guard lock(mutex_);
+    if (finished) ++done_;
+    std::fprintf(err_, "\r\x1b[K%zu/%zu %s", done_, total_, current.c_str());
+    shown_ = true;
+    std::fflush(err_);
+  }
+  void End() {
+    std::lock_guard lock(mutex_);
+    if (progress_ && shown_) std::fputs("\r\x1b[K", err_);
+    std::fflush(err_);
+  }
+
+ private:
+  std::mutex mutex_;
+  std::FILE* err_;
+  bool progress_;
+  size_t total_;
+  size_t done_ = 0;
+  bool shown_ = false;
+};
+
+// One picture from reading to the committed output; false on failure.
+bool StampOne(const StampTask& task, const canvas::CartoonObject& watermark,
+              const StampOptions& options, OutputFormat format, Reporter& report) {
+  if (!task.problem.empty()) {
+    report.Message(task.background + ": " + task.problem);
+    return false;
+  }
+  struct stat st;
+  if (stat(task.output.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) {
+      report.Message(task.output + ": cannot be written: it is a folder");
+      return false;
+    }
+    if (!options.overwrite) {
+      report.Message("skipped " + task.output + ": it exists (--overwrite replaces it)");
+      return true;
+    }
+  }
+
+  std::string error;
+  std::optional<canvas::PictureBytes> bytes = ReadPictureFile(task.background, &error);
+  if (!bytes) {
+    report.Message(task.background + ": cannot be read: " + error);
+    return false;
+  }
+  StampComposition picture;
+  Placement placement{options.anchor, options.margin, options.x, options.y};
+  if (!picture.Build(std::move(*bytes), watermark, placement, options.transparency)) {
+    report.Message(task.background + ": cannot be decoded as a picture");
+    return false;
+  }
+  AtomicOutputFile out;
+  if (!out.Open(task.output, &error) ||
+      !WriteStampedPicture(picture, format, options.quality, out, &error)) {
+    out.Discard();
+    report.Message(task.output + ": cannot be written: " + error);
+    return false;
+  }
+  if (!out.Commit(options.overwrite, &error)) {
+    if (error == "exists") {
+      report.Message("skipped " + task.output + ": it exists (--overwrite replaces it)");
+      return true;
+    }
+    report.Message(task.output + ": cannot be written: " + error);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<canvas::PictureBytes> ReadPictureFile(const std::string& path, std::string* error) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    *error = std::strerror(errno);
+    return std::nullopt;
+  }
+  struct stat st;
+  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    *error = S_ISDIR(st.st_mode) ? "it is a folder" : std::strerror(errno);
+    close(fd);
+    return std::nullopt;
+  }
+  canvas::PictureBytes bytes;
+  if (S_ISREG(st.st_mode)) {
+    if (static_cast<uint64_t>(st.st_size) > kMaxInputFileBytes) {
+      *error = "too large to be a picture";
+      close(fd);
+      return std::nullopt;
+    }
+    bytes.reserve(static_cast<size_t>(st.st_size));
+  }
+  constexpr size_t kChunk = size_t{1} << 20;
+  for (;;) {
+    const size_t have = bytes.size();
+    if (have >= kMaxInputFileBytes) {
+      *error = "too large to be a picture";
+      close(fd);
+      return std::nullopt;
+    }
+    const size_t want = bytes.capacity() > have ? bytes.capacity() - have : kChunk;
+    bytes.resize(have + want);
+    const ssize_t n = read(fd, bytes.data() + have, want);
+    if (n < 0) {
+      if (errno == EINTR) {
+        bytes.resize(have);
+        continue;
+      }
+      *error = std::strerror(errno);
+      close(fd);
+      return std::nullopt;
+    }
+    bytes.resize(have + static_cast<size_t>(n));
+    if (n == 0) break;
+  }
+  close(fd);
+  if (bytes.empty()) {
+    *error = "the file is empty";
+    return std::nullopt;
+  }
+  return bytes;
+}
+
+OutputPlan PlanOutputs(const StampOptions& options) {
+  OutputPlan plan;
+  const size_t count = options.backgrounds.size();
+  bool toFolder = false;
+  std::string folder;
+  if (options.output) {
+    const std::string& out = *options.output;
+    toFolder = count > 1 || out.back() == '/' || IsFolder(out);
+    if (toFolder) {
+      folder = out;
+      if (!IsFolder(folder)) {
+        struct stat st;
+        if (stat(folder.c_str(), &st) == 0) {
+          plan.error = "--output " + folder + " must be a folder when several backgrounds are given";
+          plan.usageError = true;
+          return plan;
+        }
+        std::error_code ec;
+        fs::create_directories(folder, ec);
+        if (ec) {
+          plan.error = folder + ": the output folder cannot be made: " + ec.message();
+          return plan;
+        }
+      }
+      if (folder.back() != '/') folder += '/';
+    }
+  }
+  if (options.format) plan.format = *options.format;
+  else if (options.output && !toFolder)
+    plan.format = FormatFromPath(*options.output).value_or(OutputFormat::kBmp);
+  const std::string ext = FormatExtension(plan.format);
+
+  std::map<std::string, std::string> seen;  // output -> the background that takes it
+  for (const std::string& bg : options.backgrounds) {
+    StampTask task;
+    task.background = bg;
+    if (!options.output) task.output = Folder(bg) + Stem(bg) + "-stamped." + ext;
+    else if (toFolder) task.output = folder + Stem(bg) + "." + ext;
+    else task.output = *options.output;
+    const std::string key = fs::path(task.output).lexically_normal().string();
+    const auto [it, fresh] = seen.emplace(key, bg);
+    if (!fresh) task.problem = "its output " + task.output + " is already that of " + it->second;
+    plan.tasks.push_back(std::move(task));
+  }
+  return plan;
+}
+
+int RunStamp(const StampOptions& options, std::FILE* err, bool showProgress) {
+  canvas::PictureBytes wmBytes;
+  const std::string wmName = options.watermark.value_or("the built-in emblem");
+  if (options.watermark) {
+    std::string error;
+    std::optional<canvas::PictureBytes> bytes = ReadPictureFile(*options.watermark, &error);
+    if (!bytes) {
+      std::fprintf(err, "vantrel-stamp: the watermark %s cannot be read: %s\n", wmName.c_str(),
+                   error.c_str());
+      return kExitUsage;
+    }
+    wmBytes = std::move(*bytes);
+  } else {
+    wmBytes = assets::Emblem();
+  }
+  const std::unique_ptr<const canvas::CartoonObject> watermark = MakeWatermarkTemplate(std::move(wmBytes));
+  if (!watermark) {
+    std::fprintf(err, "vantrel-stamp: the watermark %s cannot be decoded as a picture\n",
+                 wmName.c_str());
+    return kExitUsage;
+  }
+
+  const OutputPlan plan = PlanOutputs(options);
+  if (!plan.error.empty()) {
+    std::fprintf(err, "vantrel-stamp: %s\n", plan.error.c_str());
+    if (plan.usageError) std::fputs(UsageText(), err);
+    return plan.usageError ? kExitUsage : kExitSomeFailed;
+  }
+
+  const size_t total = plan.tasks.size();
+  size_t jobs = options.jobs > 0 ? static_cast<size_t>(options.jobs)
+                                 : std::max(1u, std::thread::hardware_concurrency());
+  jobs = std::min(jobs, total);
+  Reporter report(err, showProgress && !options.quiet, total);
+  std::atomic<size_t> next{0};
+  std::atomic<bool> failed{false};
+  auto work = [&] {
+    for (size_t i; (i = next.fetch_add(1)) < total;) {
+      const StampTask& task = plan.tasks[i];
+      report.Progress(task.background, false);
+      if (!StampOne(task, *watermark, options, plan.format, report)) failed = true;
+      report.Progress(task.background, true);
+    }
+  };
+  if (jobs <= 1) {
+    work();
+  } else {
+    std::vector<std::thread> threads;
+    threads.reserve(jobs);
+    for (size_t t = 0; t < jobs; ++t) threads.emplace_back(work);
+    for (std::thread& t : threads) t.join();
+  }
+  report.End();
+  return failed ? kExitSomeFailed : kExitOk;
+}
+
+}  // namespace vantrel::cli

@@ -1,0 +1,268 @@
+#include "cli/picture_writers.h"
+
+#include <sys/uio.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include <jpeglib.h>
+#include <png.h>
+
+namespace vantrel::cli {
+namespace {
+
+void PutLe32(uint8_t* p, uint32_t v) {
+  p[0] = static_cast<uint8_t>(v);
+  p[1] = static_cast<uint8_t>(v >> 8);
+  p[2] = static_cast<uint8_t>(v >> 16);
+  p[3] = static_cast<uint8_t>(v >> 24);
+}
+
+int32_t RowsPerBand(int32_t width) {
+  return static_cast<int32_t>(std::max<int64_t>(1, kBandWords / std::max(width, 1)));
+}
+
+// Writes the rows of a band from its last to its first with gathered
+// writes, straight from the rendered buffer.
+bool WriteRowsBottomUp(int fd, const uint32_t* words, int32_t width, int32_t rows) {
+  const size_t rowBytes = static_cast<size_t>(width) * 4;
+  constexpr int kMaxIov = 512;
+  iovec iov[kMaxIov];
+  int32_t next = rows - 1;
+  while (next >= 0) {
+    int count = 0;
+    for (; count < kMaxIov && next >= 0; ++count, --next) {
+      iov[count].iov_base = const_cast<uint32_t*>(words + static_cast<size_t>(next) * width);
+      iov[count].iov_len = rowBytes;
+    }
+    int first = 0;
+    while (first < count) {
+      const ssize_t n = writev(fd, iov + first, count - first);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return false;
+      }
+      size_t done = static_cast<size_t>(n);
+      while (first < count && done >= iov[first].iov_len) done -= iov[first++].iov_len;
+      if (first < count) {
+        iov[first].iov_base = static_cast<char*>(iov[first].iov_base) + done;
+        iov[first].iov_len -= done;
+      }
+    }
+  }
+  return true;
+}
+
+bool WriteBmp(StampComposition& picture, AtomicOutputFile& out, std::string* error) {
+  const int32_t w = picture.width(), h = picture.height();
+  uint8_t header[54];
+  MakeBmpHeader(w, h, header);
+  if (!out.WriteAll(header, sizeof header)) {
+    *error = std::strerror(errno);
+    return false;
+  }
+  const int32_t band = RowsPerBand(w);
+  for (int32_t bottom = h; bottom > 0; bottom -= band) {
+    const int32_t top = std::max(0, bottom - band);
+    const std::optional<canvas::RegionBuffer> rows = picture.RenderBand(top, bottom);
+    if (!rows || rows->width != w || rows->height != bottom - top) {
+      *error = "the picture could not be composed";
+      return false;
+    }
+    if (!WriteRowsBottomUp(out.fd(), rows->pixels.data(), w, rows->height)) {
+      *error = std::strerror(errno);
+      return false;
+    }
+  }
+  return true;
+}
+
+// libpng and libjpeg report errors by longjmp into the functions below,
+// which hold nothing with a destructor.
+struct PngState {
+  png_structp png = nullptr;
+  png_infop info = nullptr;
+  char message[200] = "";
+};
+
+void PngError(png_structp png, png_const_charp message) {
+  auto* s = static_cast<PngState*>(png_get_error_ptr(png));
+  std::snprintf(s->message, sizeof s->message, "%s", message);
+  png_longjmp(png, 1);
+}
+void PngWarning(png_structp, png_const_charp) {}
+
+bool PngBegin(PngState* s, std::FILE* file, int32_t w, int32_t h) {
+  s->png = png_create_write_struct(PNG_LIBPNG_VER_STRING, s, PngError, PngWarning);
+  if (!s->png) return false;
+  s->info = png_create_info_struct(s->png);
+  if (!s->info) return false;
+  if (setjmp(png_jmpbuf(s->png))) return false;
+  png_init_io(s->png, file);
+  png_set_compression_level(s->png, 3);
+  png_set_IHDR(s->png, s->info, static_cast<png_uint_32>(w), static_cast<png_uint_32>(h), 8,
+               PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(s->png, s->info);
+  // Rows arrive as B, G, R, 0 words: swap to RGB and drop the fourth byte.
+  png_set_bgr(s->png);
+  png_set_filler(s->png, 0, PNG_FILLER_AFTER);
+  return true;
+}
+
+bool PngRows(PngState* s, png_bytepp rows, png_uint_32 count) {
+  if (setjmp(png_jmpbuf(s->png))) return false;
+  png_write_rows(s->png, rows, count);
+  return true;
+}
+
+bool PngEnd(PngState* s) {
+  if (setjmp(png_jmpbuf(s->png))) return false;
+  png_write_end(s->png, nullptr);
+  return true;
+}
+
+bool WritePng(StampComposition& picture, AtomicOutputFile& out, std::string* error) {
+  std::FILE* file = out.stream();
+  if (!file) {
+    *error = std::strerror(errno);
+    return false;
+  }
+  const int32_t w = picture.width(), h = picture.height();
+  PngState state;
+  bool ok = PngBegin(&state, file, w, h);
+  const int32_t band = RowsPerBand(w);
+  std::vector<png_bytep> rowPointers;
+  for (int32_t top = 0; ok && top < h; top += band) {
+    const int32_t bottom = std::min(h, top + band);
+    std::optional<canvas::RegionBuffer> rows = picture.RenderBand(top, bottom);
+    if (!rows || rows->width != w || rows->height != bottom - top) {
+      std::snprintf(state.message, sizeof state.message, "the picture could not be composed");
+      ok = false;
+      break;
+    }
+    rowPointers.resize(static_cast<size_t>(rows->height));
+    for (int32_t r = 0; r < rows->height; ++r)
+      rowPointers[r] = reinterpret_cast<png_bytep>(rows->pixels.data() + static_cast<size_t>(r) * w);
+    ok = PngRows(&state, rowPointers.data(), static_cast<png_uint_32>(rows->height));
+  }
+  if (ok) ok = PngEnd(&state);
+  if (!ok) *error = state.message[0] ? state.message : "PNG writing failed";
+  png_destroy_write_struct(state.png ? &state.png : nullptr, state.info ? &state.info : nullptr);
+  return ok;
+}
+
+struct JpegState {
+  jpeg_compress_struct cinfo;
+  jpeg_error_mgr err;
+  std::jmp_buf jump;
+  bool created = false;
+  char message[JMSG_LENGTH_MAX] = "";
+};
+
+void JpegErrorExit(j_common_ptr cinfo) {
+  auto* s = reinterpret_cast<JpegState*>(reinterpret_cast<char*>(cinfo) - offsetof(JpegState, cinfo));
+  (*cinfo->err->format_message)(cinfo, s->message);
+  std::longjmp(s->jump, 1);
+}
+void JpegOutputMessage(j_common_ptr) {}
+
+bool JpegBegin(JpegState* s, std::FILE* file, int32_t w, int32_t h, int32_t quality) {
+  s->cinfo.err = jpeg_std_error(&s->err);
+  s->err.error_exit = JpegErrorExit;
+  s->err.output_message = JpegOutputMessage;
+  if (setjmp(s->jump)) return false;
+  jpeg_create_compress(&s->cinfo);
+  s->created = true;
+  jpeg_stdio_dest(&s->cinfo, file);
+  s->cinfo.image_width = static_cast<JDIMENSION>(w);
+  s->cinfo.image_height = static_cast<JDIMENSION>(h);
+  // The rendered words B, G, R, 0 go in as they are.
+  s->cinfo.input_components = 4;
+  s->cinfo.in_color_space = JCS_EXT_BGRX;
+  jpeg_set_defaults(&s->cinfo);
+  jpeg_set_quality(&s->cinfo, quality, TRUE);
+  jpeg_start_compress(&s->cinfo, TRUE);
+  return true;
+}
+
+bool JpegRows(JpegState* s, JSAMPARRAY rows, JDIMENSION count) {
+  if (setjmp(s->jump)) return false;
+  // The stdio destination never suspends, so every row is taken at once.
+  return jpeg_write_scanlines(&s->cinfo, rows, count) == count;
+}
+
+bool JpegEnd(JpegState* s) {
+  if (setjmp(s->jump)) return false;
+  jpeg_finish_compress(&s->cinfo);
+  return true;
+}
+
+bool WriteJpeg(StampComposition& picture, int32_t quality, AtomicOutputFile& out,
+               std::string* error) {
+  std::FILE* file = out.stream();
+  if (!file) {
+    *error = std::strerror(errno);
+    return false;
+  }
+  const int32_t w = picture.width(), h = picture.height();
+  auto state = std::make_unique<JpegState>();
+  bool ok = JpegBegin(state.get(), file, w, h, quality);
+  const int32_t band = RowsPerBand(w);
+  std::vector<JSAMPROW> rowPointers;
+  for (int32_t top = 0; ok && top < h; top += band) {
+    const int32_t bottom = std::min(h, top + band);
+    std::optional<canvas::RegionBuffer> rows = picture.RenderBand(top, bottom);
+    if (!rows || rows->width != w || rows->height != bottom - top) {
+      std::snprintf(state->message, sizeof state->message, "the picture could not be composed");
+      ok = false;
+      break;
+    }
+    rowPointers.resize(static_cast<size_t>(rows->height));
+    for (int32_t r = 0; r < rows->height; ++r)
+      rowPointers[r] = reinterpret_cast<JSAMPROW>(rows->pixels.data() + static_cast<size_t>(r) * w);
+    ok = JpegRows(state.get(), rowPointers.data(), static_cast<JDIMENSION>(rows->height));
+  }
+  if (ok) ok = JpegEnd(state.get());
+  if (!ok) *error = state->message[0] ? state->message : "JPEG writing failed";
+  if (state->created) jpeg_destroy_compress(&state->cinfo);
+  return ok;
+}
+
+}  // namespace
+
+void MakeBmpHeader(int32_t width, int32_t height, uint8_t header[54]) {
+  std::memset(header, 0, 54);
+  const uint32_t imageBytes = static_cast<uint32_t>(width) * static_cast<uint32_t>(height) * 4u;
+  header[0] = 'B';
+  header[1] = 'M';
+  PutLe32(header + 2, 54u + imageBytes);
+  PutLe32(header + 10, 54);
+  PutLe32(header + 14, 40);
+  PutLe32(header + 18, static_cast<uint32_t>(width));
+  PutLe32(header + 22, static_cast<uint32_t>(height));
+  header[26] = 1;
+  header[28] = 32;
+  PutLe32(header + 34, imageBytes);
+}
+
+bool WriteStampedPicture(StampComposition& picture, OutputFormat format, int32_t quality,
+                         AtomicOutputFile& out, std::string* error) {
+  if (picture.width() <= 0 || picture.height() <= 0) {
+    *error = "the picture is empty";
+    return false;
+  }
+  switch (format) {
+    case OutputFormat::kBmp: return WriteBmp(picture, out, error);
+    case OutputFormat::kPng: return WritePng(picture, out, error);
+    case OutputFormat::kJpeg: return WriteJpeg(picture, quality, out, error);
+  }
+  return false;
+}
+
+}  // namespace vantrel::cli

@@ -1,0 +1,26 @@
+// Writing a stamped picture: BMP exactly as the canvas captures it, PNG
+// (8-bit RGB, lossless) and JPEG of the same pixels. The picture is
+// rendered and written in bands, so no whole-picture buffer is ever held.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "cli/atomic_output.h"
+#include "cli/stamp_composition.h"
+#include "cli/stamp_options.h"
+
+namespace vantrel::cli {
+
+// Words per rendered band: 4 MB, enough to keep writes large.
+inline constexpr int64_t kBandWords = int64_t{1} << 20;
+
+// The 54-byte header of the 32-bit BMP the canvas's capture writes.
+void MakeBmpHeader(int32_t width, int32_t height, uint8_t header[54]);
+
+// Writes the picture into out (not yet committed). On failure: false and
+// the reason.
+bool WriteStampedPicture(StampComposition& picture, OutputFormat format, int32_t quality,
+                         AtomicOutputFile& out, std::string* error);
+
+}  // namespace vantrel::cli

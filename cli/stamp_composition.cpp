@@ -1,0 +1,119 @@
+#include "cli/stamp_composition.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "assets/embedded_assets.h"
+
+namespace vantrel::cli {
+
+using canvas::CartoonObject;
+using canvas::PictureBytes;
+
+namespace {
+
+constexpr uint32_t kBlack = 0x000000;
+
+// True when frame 0 of the image has no transparent colour and no pixel
+// with any transparency.
+bool FirstFrameOpaque(const canvas::CanvasImage& image) {
+  if (!image.usable()) return false;
+  const canvas::ImageFrame& frame = image.frames[0];
+  if (frame.transparentColour != canvas::NoColour) return false;
+  const uint32_t* p = frame.pixels.data();
+  const size_t n = frame.pixels.size();
+  if (n < static_cast<size_t>(image.width) * static_cast<size_t>(image.height)) return false;
+  uint32_t any = 0;
+  for (size_t i = 0; i < n; ++i) any |= p[i];
+  return (any >> 24) == 0;
+}
+
+}  // namespace
+
+void ApplyStoredTemplateSettings(CartoonObject& tmpl) {
+  tmpl.WriteProperty(CartoonObject::kTransparentColor, static_cast<int32_t>(kBlack));
+  tmpl.WriteProperty(CartoonObject::kZoom, int32_t{1000});
+  tmpl.WriteProperty(CartoonObject::kAlpha, int32_t{0});
+  tmpl.WriteProperty(CartoonObject::kLayer, int32_t{0});
+  tmpl.WriteProperty(CartoonObject::kAutoGetTransColor, false);
+  tmpl.WriteProperty(CartoonObject::kTrendColor, static_cast<int32_t>(0xFFFFFF));
+}
+
+std::unique_ptr<const CartoonObject> MakeWatermarkTemplate(PictureBytes bytes) {
+  auto tmpl = std::make_unique<CartoonObject>();
+  ApplyStoredTemplateSettings(*tmpl);
+  tmpl->WriteProperty(CartoonObject::kPicture, std::move(bytes));
+  tmpl->WriteProperty(CartoonObject::kLayer, int32_t{2});
+  if (!tmpl->TemplateImage().usable()) return nullptr;
+  return tmpl;
+}
+
+bool StampComposition::Build(PictureBytes background, const CartoonObject& watermark,
+                             const Placement& placement, int32_t transparency) {
+  // The canvas starts without a client area, so no background surface is
+  // made before the picture's size is known.
+  host_.SetControlSize(0, 0);
+  box_ = std::make_unique<canvas::CartoonBox>(host_);
+  box_->SetBorder(kCanvasBorder);
+  box_->SetBackColor(canvas::NoColour);
+  box_->SetPic(assets::SamplePhoto());
+  box_->SetPicDrawMode(0);
+
+  // The background: no transparent colour, so its own black pixels stay.
+  canvas::ObjectId backgroundId = 0;
+  {
+    CartoonObject tmpl;
+    ApplyStoredTemplateSettings(tmpl);
+    tmpl.WriteProperty(CartoonObject::kTransparentColor, static_cast<int32_t>(canvas::NoColour));
+    {
+      canvas::PropertyValue value(std::move(background));
+      background = PictureBytes();
+      tmpl.WriteProperty(CartoonObject::kPicture, value);
+    }
+    tmpl.WriteProperty(CartoonObject::kZoom, int32_t{1000});
+    tmpl.WriteProperty(CartoonObject::kLayer, int32_t{1});
+    if (!tmpl.TemplateImage().usable()) return false;
+    opaqueCover_ = FirstFrameOpaque(tmpl.TemplateImage());
+    backgroundId = box_->CreateObject(&tmpl, 0, 0);
+  }  // the template's decoded copy goes; the canvas keeps its own
+
+  const int32_t bw = box_->GetObjectWidth(backgroundId);
+  const int32_t bh = box_->GetObjectHeight(backgroundId);
+  if (bw <= 0 || bh <= 0) return false;
+  const int32_t inset = 2 * canvas::BorderInset(kCanvasBorder);
+  const int32_t outerW = static_cast<int32_t>(std::clamp<int64_t>(int64_t{bw} + inset, 0, kMaxControlSize));
+  const int32_t outerH = static_cast<int32_t>(std::clamp<int64_t>(int64_t{bh} + inset, 0, kMaxControlSize));
+  width_ = std::max(0, outerW - inset);
+  height_ = std::max(0, outerH - inset);
+
+  if (placement.anchor == Anchor::kNone) {
+    watermarkX_ = placement.x;
+    watermarkY_ = placement.y;
+  } else {
+    const canvas::CanvasImage& wm = watermark.TemplateImage();
+    AnchorPosition(placement.anchor, placement.margin, width_, height_, wm.width, wm.height,
+                   &watermarkX_, &watermarkY_);
+  }
+  const canvas::ObjectId watermarkId = box_->CreateObject(&watermark, watermarkX_, watermarkY_);
+  box_->SetObjectAlpha(watermarkId, transparency);
+  box_->SetObjectLayer(watermarkId, 2);
+
+  host_.SetControlSize(outerW, outerH);
+  // Where the background lets the surface show through, the surface must
+  // exist at the new size, as the window's resize makes it.
+  if (!opaqueCover_) box_->OnResized();
+  return width_ > 0 && height_ > 0;
+}
+
+std::optional<canvas::RegionBuffer> StampComposition::RenderBand(int32_t top, int32_t bottom) {
+  if (!box_) return std::nullopt;
+  top = std::max(top, 0);
+  bottom = std::min(bottom, height_);
+  const canvas::ClientRect rect{0, top, width_, bottom};
+  if (rect.empty()) return std::nullopt;
+  // Over an opaque background that covers everything, the fill under the
+  // objects never shows: any fill gives the same words as the surface.
+  return box_->RenderRegion(rect, opaqueCover_ ? kFaceColour : canvas::NoColour);
+}
+
+}  // namespace vantrel::cli

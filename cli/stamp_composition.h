@@ -1,0 +1,100 @@
+// One stamped picture, composed on a canvas set up exactly as the window's
+// canvas is when it saves: the same background surface settings, the same
+// object template settings, the same objects, rendered band by band.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "canvas/canvas_host.h"
+#include "canvas/cartoon_box.h"
+#include "canvas/cartoon_object.h"
+#include "canvas/image.h"
+#include "cli/stamp_options.h"
+
+namespace vantrel::cli {
+
+// The window takes its canvas's face colour from the style's button colour;
+// Qt's default Fusion style gives this grey (0x00BBGGRR). It only shows
+// where the background itself is see-through.
+inline constexpr uint32_t kFaceColour = 0xEFEFEF;
+
+// Outer size limit of a control; the canvas is held within it.
+inline constexpr int32_t kMaxControlSize = 32627;
+// The window's canvas border (sunken, 2 pixels on each side).
+inline constexpr int32_t kCanvasBorder = 1;
+
+// A canvas window that is never shown: fixed size, no repaints, no pointer,
+// no timer, no sounds, no event handlers.
+class HeadlessCanvasHost : public canvas::CanvasHost {
+ public:
+  void SetControlSize(int32_t width, int32_t height) { width_ = width; height_ = height; }
+  void InvalidateRect(const canvas::ClientRect&) override {}
+  void RepaintPendingNow() override {}
+  uint32_t TickMs() override { return 0; }
+  bool IsPointerOverCanvas() override { return false; }
+  bool WindowExists() override { return true; }
+  uint32_t FaceColour() override { return kFaceColour; }
+  void ControlSize(int32_t* width, int32_t* height) override {
+    *width = width_;
+    *height = height_;
+  }
+  void RaiseEvent(int32_t, std::span<const int32_t>) override {}
+  void PlaySound(const canvas::PictureBytes&) override {}
+
+ private:
+  int32_t width_ = 0;
+  int32_t height_ = 0;
+};
+
+// The object template as the window stores it: black as the transparent
+// colour, zoom 1000, alpha 0, layer 0, no automatic transparent colour.
+void ApplyStoredTemplateSettings(canvas::CartoonObject& tmpl);
+
+// The watermark's template: the stored settings, the watermark's bytes,
+// layer 2. Decoded once; CreateObject only reads it, so one template serves
+// every picture of a batch at once. Null when the bytes do not decode.
+std::unique_ptr<const canvas::CartoonObject> MakeWatermarkTemplate(canvas::PictureBytes bytes);
+
+// Where the watermark goes, as asked on the command line.
+struct Placement {
+  Anchor anchor = Anchor::kNone;  // kNone: at (x, y)
+  int32_t margin = 0;
+  int32_t x = 0;
+  int32_t y = 0;
+};
+
+class StampComposition {
+ public:
+  // Stamps the watermark on the background bytes (taken over and freed as
+  // soon as they are decoded). False when the background does not decode.
+  bool Build(canvas::PictureBytes background, const canvas::CartoonObject& watermark,
+             const Placement& placement, int32_t transparency);
+
+  // Size of the picture written: the canvas's client area.
+  int32_t width() const { return width_; }
+  int32_t height() const { return height_; }
+  int32_t watermarkLeft() const { return watermarkX_; }
+  int32_t watermarkTop() const { return watermarkY_; }
+
+  // Rows [top, bottom) of the picture, words B, G, R, 0; nothing when the
+  // band is empty.
+  std::optional<canvas::RegionBuffer> RenderBand(int32_t top, int32_t bottom);
+
+  // The canvas itself, for comparing with its own capture.
+  canvas::CartoonBox* box() { return box_.get(); }
+
+ private:
+  HeadlessCanvasHost host_;
+  std::unique_ptr<canvas::CartoonBox> box_;
+  int32_t width_ = 0;
+  int32_t height_ = 0;
+  int32_t watermarkX_ = 0;
+  int32_t watermarkY_ = 0;
+  // The background covers the whole client area with opaque pixels, so the
+  // canvas's background surface never shows and need not be built.
+  bool opaqueCover_ = false;
+};
+
+}  // namespace vantrel::cli

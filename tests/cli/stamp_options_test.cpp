@@ -1,0 +1,133 @@
+#include "cli/stamp_options.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace vantrel::cli {
+namespace {
+
+using Kind = ParseResult::Kind;
+
+struct UsageCase {
+  const char* name;
+  std::vector<std::string> args;
+};
+
+class UsageMistake : public testing::TestWithParam<UsageCase> {};
+
+TEST_P(UsageMistake, IsRejected) {
+  const ParseResult r = ParseStampOptions(GetParam().args);
+  EXPECT_EQ(r.kind, Kind::kUsageError) << GetParam().name;
+  EXPECT_FALSE(r.error.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UsageMistake,
+    testing::Values(
+        UsageCase{"NoBackground", {}},
+        UsageCase{"OnlyOptions", {"-t", "10"}},
+        UsageCase{"UnknownLong", {"--colour", "a.jpg"}},
+        UsageCase{"UnknownShort", {"-x", "a.jpg"}},
+        UsageCase{"MissingValue", {"a.jpg", "-w"}},
+        UsageCase{"TransparencyAbove100", {"-t", "101", "a.jpg"}},
+        UsageCase{"TransparencyNegative", {"-t", "-1", "a.jpg"}},
+        UsageCase{"TransparencyNotNumber", {"-t", "half", "a.jpg"}},
+        UsageCase{"TransparencyTrailingJunk", {"-t", "50%", "a.jpg"}},
+        UsageCase{"AtWithoutComma", {"--at", "10", "a.jpg"}},
+        UsageCase{"AtOneMissing", {"--at", "10,", "a.jpg"}},
+        UsageCase{"AtOutOfInt32", {"--at", "0,99999999999", "a.jpg"}},
+        UsageCase{"AnchorUnknown", {"-g", "middle", "a.jpg"}},
+        UsageCase{"AtAndAnchor", {"-p", "1,2", "-g", "top", "a.jpg"}},
+        UsageCase{"MarginWithoutAnchor", {"--margin", "5", "a.jpg"}},
+        UsageCase{"MarginNegative", {"-g", "top", "--margin", "-5", "a.jpg"}},
+        UsageCase{"FormatUnknown", {"--format", "tiff", "a.jpg"}},
+        UsageCase{"QualityZero", {"--quality", "0", "a.jpg"}},
+        UsageCase{"QualityAbove100", {"--quality=101", "a.jpg"}},
+        UsageCase{"JobsZero", {"-j", "0", "a.jpg"}},
+        UsageCase{"FlagWithValue", {"--quiet=yes", "a.jpg"}},
+        UsageCase{"EmptyOutput", {"-o", "", "a.jpg"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(StampOptions, ValueFormsAndDefaults) {
+  const ParseResult d = ParseStampOptions({"a.jpg"});
+  ASSERT_EQ(d.kind, Kind::kRun);
+  EXPECT_EQ(d.options.transparency, 50);
+  EXPECT_EQ(d.options.quality, 92);
+  EXPECT_EQ(d.options.x, 0);
+  EXPECT_EQ(d.options.y, 0);
+  EXPECT_FALSE(d.options.watermark.has_value());
+
+  const ParseResult r = ParseStampOptions(
+      {"-t30", "--at=-5,+7", "-w", "wm.png", "a.jpg", "--format", "PNG", "-j4", "--overwrite",
+       "-q", "--", "-odd.jpg"});
+  ASSERT_EQ(r.kind, Kind::kRun) << r.error;
+  EXPECT_EQ(r.options.transparency, 30);
+  EXPECT_EQ(r.options.x, -5);
+  EXPECT_EQ(r.options.y, 7);
+  EXPECT_EQ(r.options.watermark.value_or(""), "wm.png");
+  EXPECT_EQ(r.options.format, OutputFormat::kPng);
+  EXPECT_EQ(r.options.jobs, 4);
+  EXPECT_TRUE(r.options.overwrite);
+  EXPECT_TRUE(r.options.quiet);
+  EXPECT_EQ(r.options.backgrounds, (std::vector<std::string>{"a.jpg", "-odd.jpg"}));
+}
+
+TEST(StampOptions, HelpAndVersionWinOverMistakesAfterThem) {
+  EXPECT_EQ(ParseStampOptions({"--help"}).kind, Kind::kHelp);
+  EXPECT_EQ(ParseStampOptions({"-h", "--bogus"}).kind, Kind::kHelp);
+  EXPECT_EQ(ParseStampOptions({"--version"}).kind, Kind::kVersion);
+}
+
+TEST(StampOptions, FormatFromPath) {
+  EXPECT_EQ(FormatFromPath("out/x.PNG"), OutputFormat::kPng);
+  EXPECT_EQ(FormatFromPath("x.jpeg"), OutputFormat::kJpeg);
+  EXPECT_EQ(FormatFromPath("x.bmp"), OutputFormat::kBmp);
+  EXPECT_EQ(FormatFromPath("x.tif"), std::nullopt);
+  EXPECT_EQ(FormatFromPath("dir.png/x"), std::nullopt);
+}
+
+struct AnchorCase {
+  const char* name;
+  Anchor anchor;
+  int32_t margin;
+  int32_t x, y;
+};
+
+class AnchorPlacement : public testing::TestWithParam<AnchorCase> {};
+
+// A 40 x 10 watermark on a 101 x 51 picture: the free space 61 x 41 is odd,
+// so centring rounds down.
+TEST_P(AnchorPlacement, PutsTheRectangleAtItsEdge) {
+  const AnchorCase& c = GetParam();
+  int32_t x = -1, y = -1;
+  AnchorPosition(c.anchor, c.margin, 101, 51, 40, 10, &x, &y);
+  EXPECT_EQ(x, c.x) << c.name;
+  EXPECT_EQ(y, c.y) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AnchorPlacement,
+    testing::Values(AnchorCase{"TopLeft", Anchor::kTopLeft, 0, 0, 0},
+                    AnchorCase{"TopLeftMargin", Anchor::kTopLeft, 3, 3, 3},
+                    AnchorCase{"Top", Anchor::kTop, 3, 30, 3},
+                    AnchorCase{"TopRight", Anchor::kTopRight, 3, 58, 3},
+                    AnchorCase{"Left", Anchor::kLeft, 3, 3, 20},
+                    AnchorCase{"Center", Anchor::kCenter, 3, 30, 20},
+                    AnchorCase{"Right", Anchor::kRight, 3, 58, 20},
+                    AnchorCase{"BottomLeft", Anchor::kBottomLeft, 3, 3, 38},
+                    AnchorCase{"Bottom", Anchor::kBottom, 0, 30, 41},
+                    AnchorCase{"BottomRight", Anchor::kBottomRight, 0, 61, 41}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(AnchorPlacement, LargerWatermarkCentresRoundingDown) {
+  int32_t x = 0, y = 0;
+  // Free space -7 x -3: half of it rounded down is -4 x -2.
+  AnchorPosition(Anchor::kCenter, 0, 10, 10, 17, 13, &x, &y);
+  EXPECT_EQ(x, -4);
+  EXPECT_EQ(y, -2);
+}
+
+}  // namespace
+}  // namespace vantrel::cli
