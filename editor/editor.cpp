@@ -1,0 +1,132 @@
+// Property access, watermark placement, canvas layout, and the transparency,
+// scale and scroll handlers.
+#include "editor/editor.h"
+
+#include <cctype>
+
+#include "editor/editor_arithmetic.h"
+#include "editor/window_ids.h"
+
+namespace vantrel::editor {
+
+int32_t BorderInset(int32_t border) {
+  switch (border) {
+    case 1: return 2;  // sunken 3-D edge
+    case 2: return 3;  // raised frame
+    case 3: return 1;  // thin sunken edge
+    case 4: return 5;  // sunken edge inside a raised frame
+    case 5: return 1;  // single flat line
+    default: return 0;
+  }
+}
+
+std::string SavedFileName(const std::string& chosen) {
+  static constexpr char kSuffix[] = ".bmp";
+  constexpr size_t n = sizeof(kSuffix) - 1;
+  if (chosen.size() >= n) {
+    bool same = true;
+    for (size_t i = 0; i < n; ++i) {
+      const auto c = static_cast<unsigned char>(chosen[chosen.size() - n + i]);
+      if (std::tolower(c) != kSuffix[i]) same = false;
+    }
+    if (same) return chosen;
+  }
+  return chosen + kSuffix;
+}
+
+Editor::Editor(EditorHost& host) : host_(host) {}
+
+int32_t Editor::ReadInt(uint32_t control, int32_t number) {
+  const PropertyValue v = host_.ReadProperty(ids::kMainWindow, control, number);
+  if (const auto* i = std::get_if<int32_t>(&v)) return *i;
+  if (const auto* b = std::get_if<bool>(&v)) return *b ? 1 : 0;
+  return 0;
+}
+
+std::string Editor::ReadText(uint32_t control, int32_t number) {
+  PropertyValue v = host_.ReadProperty(ids::kMainWindow, control, number);
+  if (auto* s = std::get_if<std::string>(&v)) return std::move(*s);
+  return {};
+}
+
+Bytes Editor::ReadBytes(uint32_t control, int32_t number) {
+  PropertyValue v = host_.ReadProperty(ids::kMainWindow, control, number);
+  if (auto* b = std::get_if<Bytes>(&v)) return std::move(*b);
+  return {};
+}
+
+void Editor::Write(uint32_t control, int32_t number, const PropertyValue& value) {
+  host_.WriteProperty(ids::kMainWindow, control, number, value);
+}
+
+int32_t Editor::ScalePosition() { return ReadInt(ids::kScaleSlider, prop::kSliderPosition); }
+
+void Editor::PlaceWatermark(int32_t x, int32_t y) {
+  host_.DestroyObjects(state_.WatermarkId);
+  state_.WatermarkId = host_.CreateObject(x, y, true);
+  host_.SetObjectAlpha(state_.WatermarkId, ReadInt(ids::kTransparencySlider, prop::kSliderPosition));
+  host_.SetObjectLayer(state_.WatermarkId, 2);
+}
+
+void Editor::PlaceWatermarkAtTarget() {
+  const int32_t x = ScaleToZoom(state_.TargetX, ScalePosition());
+  const int32_t y = ScaleToZoom(state_.TargetY, ScalePosition());
+  PlaceWatermark(x, y);
+}
+
+bool Editor::HasBackgroundPicture() {
+  return state_.BackgroundId > 0 && host_.GetObjectWidth(state_.BackgroundId) > 0 &&
+         host_.GetObjectHeight(state_.BackgroundId) > 0;
+}
+
+void Editor::UpdateScrollBar(uint32_t bar, int32_t canvasSize, int32_t viewportSize) {
+  if (canvasSize > viewportSize) {
+    Write(bar, prop::kDisable, false);
+    Write(bar, prop::kScrollMaximum,
+          TruncToInt32(static_cast<double>(canvasSize) - static_cast<double>(viewportSize)));
+  } else {
+    Write(bar, prop::kDisable, true);
+  }
+}
+
+void Editor::UpdateCanvasLayout() {
+  // The canvas's client area, inside its border, is the background's
+  // current size; without a picture the canvas shrinks to nothing.
+  const double inset2 = 2.0 * BorderInset(ReadInt(ids::kCanvas, prop::kCanvasBorder));
+  const int32_t w = host_.GetObjectWidth(state_.BackgroundId);
+  const int32_t h = host_.GetObjectHeight(state_.BackgroundId);
+  Write(ids::kCanvas, prop::kWidth, w > 0 ? TruncToInt32(w + inset2) : 0);
+  Write(ids::kCanvas, prop::kHeight, h > 0 ? TruncToInt32(h + inset2) : 0);
+
+  // The control layer clamps the size, so the bars follow what it kept.
+  UpdateScrollBar(ids::kVScrollBar, ReadInt(ids::kCanvas, prop::kHeight),
+                  ReadInt(ids::kPictureBox, prop::kHeight));
+  UpdateScrollBar(ids::kHScrollBar, ReadInt(ids::kCanvas, prop::kWidth),
+                  ReadInt(ids::kPictureBox, prop::kWidth));
+  host_.SetObjectLayer(state_.BackgroundId, 1);
+}
+
+void Editor::OnTransparencyChanged() {
+  host_.SetObjectAlpha(state_.WatermarkId, ReadInt(ids::kTransparencySlider, prop::kSliderPosition));
+}
+
+void Editor::OnScaleChanged() {
+  host_.SetObjectZoom(state_.BackgroundId, ScalePosition(), ScalePosition());
+  Write(ids::kTemplate, prop::kTemplateZoom, ScalePosition());
+  state_.OriginX = state_.TargetX;
+  state_.OriginY = state_.TargetY;
+  PlaceWatermarkAtTarget();
+  UpdateCanvasLayout();
+}
+
+void Editor::OnHorizontalScroll() {
+  Write(ids::kCanvas, prop::kLeft,
+        TruncToInt32(-static_cast<double>(ReadInt(ids::kHScrollBar, prop::kScrollPosition))));
+}
+
+void Editor::OnVerticalScroll() {
+  Write(ids::kCanvas, prop::kTop,
+        TruncToInt32(-static_cast<double>(ReadInt(ids::kVScrollBar, prop::kScrollPosition))));
+}
+
+}  // namespace vantrel::editor

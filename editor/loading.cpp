@@ -1,0 +1,71 @@
+// Loading the background and the watermark through the template.
+#include "editor/busy_pointer.h"
+#include "editor/editor.h"
+#include "editor/window_ids.h"
+
+namespace vantrel::editor {
+
+bool Editor::RunDialog(int32_t type, const char* filter) {
+  Write(ids::kCommonDialog, prop::kDialogType, type);
+  Write(ids::kCommonDialog, prop::kDialogFilter, std::string(filter));
+  return host_.RunCommonDialog();
+}
+
+void Editor::OnLoadBackgroundClicked() {
+  if (!RunDialog(0, kPictureFilter)) return;
+  LoadBackgroundFile(ReadText(ids::kCommonDialog, prop::kDialogFileName));
+}
+
+void Editor::LoadBackgroundFile(const std::string& path) {
+  BusyPointer busy(host_);
+  state_.OriginY = 0;
+  state_.OriginX = 0;
+  Write(ids::kScaleSlider, prop::kSliderMaximum, 1000);
+  Write(ids::kScaleSlider, prop::kSliderMinimum, 1);
+  Write(ids::kScaleSlider, prop::kSliderPosition, 1000);
+
+  Bytes bytes = host_.ReadFileBytes(path);
+
+  // One background at a time; its memory returns before the next decodes.
+  host_.DestroyObjects(state_.BackgroundId);
+  state_.BackgroundId = 0;
+
+  // The template holds the watermark's picture; it is put back afterwards.
+  // Every write of picture or transparent colour decodes what the template
+  // then holds, so it is emptied around the colour changes: the background
+  // and the watermark are each decoded once.
+  Bytes watermark = ReadBytes(ids::kTemplate, prop::kTemplatePicture);
+  Write(ids::kTemplate, prop::kTemplatePicture, Bytes{});
+  // The background keeps its own black pixels.
+  Write(ids::kTemplate, prop::kTemplateTransparentColor, kNoColour);
+  Write(ids::kTemplate, prop::kTemplateZoom, 1000);
+  Write(ids::kTemplate, prop::kTemplatePicture, std::move(bytes));
+  Write(ids::kTemplate, prop::kTemplateLayer, 1);
+  state_.BackgroundId = host_.CreateObject(0, 0, true);
+
+  Write(ids::kTemplate, prop::kTemplatePicture, Bytes{});
+  Write(ids::kTemplate, prop::kTemplateTransparentColor, kBlack);
+  Write(ids::kTemplate, prop::kTemplatePicture, std::move(watermark));
+
+  UpdateCanvasLayout();
+
+  // The watermark stays where the user put it, unless that place lies
+  // outside the new picture.
+  if (state_.TargetX >= host_.GetObjectWidth(state_.BackgroundId) ||
+      state_.TargetY >= host_.GetObjectHeight(state_.BackgroundId)) {
+    state_.TargetX = 0;
+    state_.TargetY = 0;
+  }
+  if (state_.WatermarkId != 0) PlaceWatermarkAtTarget();
+}
+
+void Editor::OnLoadWatermarkClicked() {
+  if (!RunDialog(0, kPictureFilter)) return;
+  BusyPointer busy(host_);
+  Write(ids::kTemplate, prop::kTemplatePicture,
+        host_.ReadFileBytes(ReadText(ids::kCommonDialog, prop::kDialogFileName)));
+  Write(ids::kTemplate, prop::kTemplateLayer, 2);
+  PlaceWatermarkAtTarget();
+}
+
+}  // namespace vantrel::editor

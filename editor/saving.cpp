@@ -1,0 +1,41 @@
+// Saving the composition at natural size as a BMP file.
+#include "editor/busy_pointer.h"
+#include "editor/editor.h"
+#include "editor/window_ids.h"
+
+namespace vantrel::editor {
+
+void Editor::OnSaveClicked() {
+  if (!HasBackgroundPicture()) {
+    host_.ShowMessage(kNoBackgroundMessage);
+    return;
+  }
+  if (!RunDialog(1, kSaveFilter)) return;
+  const std::string chosen = ReadText(ids::kCommonDialog, prop::kDialogFileName);
+  const std::string name = SavedFileName(chosen);
+  // The dialog asked about the chosen name itself; a name it did not see is
+  // asked about here, before anything changes.
+  if (name != chosen && host_.FileExists(name) &&
+      !host_.AskYesNo("文件 " + name + " 已存在，要替换吗？")) {
+    return;
+  }
+
+  BusyPointer busy(host_);
+  Write(ids::kWindowUnit, prop::kDisable, true);
+  const int32_t saved = ScalePosition();
+  Write(ids::kScaleSlider, prop::kSliderPosition, 1000);
+  OnScaleChanged();
+
+  const int32_t w = ReadInt(ids::kCanvas, prop::kWidth);
+  const int32_t h = ReadInt(ids::kCanvas, prop::kHeight);
+  const Bytes bytes = host_.CaptureRegion(0, 0, w, h);
+  const bool written = !bytes.empty() && host_.WriteFileBytes(name, bytes);
+
+  Write(ids::kScaleSlider, prop::kSliderPosition, saved);
+  OnScaleChanged();
+  Write(ids::kWindowUnit, prop::kDisable, false);
+  busy.Release();
+  host_.ShowMessage("文件 " + name + (written ? "  保持成功" : "  保存失败"));
+}
+
+}  // namespace vantrel::editor

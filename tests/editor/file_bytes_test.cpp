@@ -1,0 +1,142 @@
+// Whole-file reading and safe writing on real files in a temporary folder.
+#include "editor/file_bytes.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <dirent.h>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace vantrel::editor {
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+
+class FileBytesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "vantrel_file_bytes_XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+  std::set<std::string> Entries() const {
+    std::set<std::string> out;
+    for (const auto& e : fs::directory_iterator(dir_)) out.insert(e.path().filename().string());
+    return out;
+  }
+  void Put(const std::string& name, const std::string& content) {
+    std::ofstream(Path(name), std::ios::binary) << content;
+  }
+  static Bytes B(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+  fs::path dir_;
+};
+
+TEST_F(FileBytesTest, RoundTripsAndLeavesOnlyTheTarget) {
+  struct Case {
+    const char* name;
+    Bytes bytes;
+  };
+  Bytes big(3 * 1024 * 1024 + 7);
+  for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<uint8_t>(i * 131 + (i >> 9));
+  const std::vector<Case> cases = {
+      {"empty", {}}, {"one byte", {0x42}}, {"with NULs", {0, 1, 0, 255}}, {"3 MB", big}};
+  for (const auto& c : cases) {
+    const std::string path = Path("out.bmp");
+    ASSERT_TRUE(WriteFileBytes(path, c.bytes)) << c.name;
+    EXPECT_EQ(fs::file_size(path), c.bytes.size()) << c.name;
+    EXPECT_EQ(ReadFileBytes(path), c.bytes) << c.name;
+    EXPECT_EQ(Entries(), std::set<std::string>{"out.bmp"}) << c.name;
+  }
+}
+
+TEST_F(FileBytesTest, ReplacesAnExistingFileKeepingItsPermissions) {
+  Put("old.bmp", "a much longer earlier content");
+  ::chmod(Path("old.bmp").c_str(), 0640);
+  ASSERT_TRUE(WriteFileBytes(Path("old.bmp"), B("new")));
+  EXPECT_EQ(ReadFileBytes(Path("old.bmp")), B("new"));
+  struct stat st {};
+  ASSERT_EQ(::stat(Path("old.bmp").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(Entries(), std::set<std::string>{"old.bmp"});
+}
+
+TEST_F(FileBytesTest, FailuresLeaveEverythingAsItWas) {
+  Put("keep.bmp", "earlier");
+  fs::create_directory(dir_ / "folder.bmp");
+  Put("folder.bmp/inside", "x");
+  struct Case {
+    const char* name;
+    std::string path;
+  };
+  const std::vector<Case> cases = {
+      {"folder that does not exist", Path("missing/out.bmp")},
+      {"name that is a folder", Path("folder.bmp")},
+      {"path ending in a slash", Path("folder.bmp") + "/"},
+      {"empty path", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_FALSE(WriteFileBytes(c.path, B("new bytes"))) << c.name;
+    EXPECT_EQ(Entries(), (std::set<std::string>{"keep.bmp", "folder.bmp"})) << c.name;
+    EXPECT_TRUE(fs::is_directory(dir_ / "folder.bmp")) << c.name;
+    EXPECT_EQ(ReadFileBytes(Path("folder.bmp/inside")), B("x")) << c.name;
+    EXPECT_EQ(ReadFileBytes(Path("keep.bmp")), B("earlier")) << c.name;
+  }
+}
+
+// A write that fails midway (the file size limit stops it; this works for
+// root as well) leaves the earlier file and no temporary.
+TEST_F(FileBytesTest, WriteFailingMidwayKeepsTheEarlierFile) {
+  Put("keep.bmp", "earlier");
+  rlimit old {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = old;
+  small.rlim_cur = 4096;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  const bool ok = WriteFileBytes(Path("keep.bmp"), Bytes(100000, 7));
+  ::setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, oldHandler);
+
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(ReadFileBytes(Path("keep.bmp")), B("earlier"));
+  EXPECT_EQ(Entries(), std::set<std::string>{"keep.bmp"});
+}
+
+TEST_F(FileBytesTest, ReadGivesEmptyBytesForWhatIsNoPicture) {
+  Put("empty", "");
+  fs::create_directory(dir_ / "folder");
+  ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0600), 0);
+  struct Case {
+    const char* name;
+    std::string path;
+  };
+  const std::vector<Case> cases = {{"empty path", ""},
+                                   {"missing", Path("missing")},
+                                   {"empty file", Path("empty")},
+                                   {"folder", Path("folder")},
+                                   {"fifo without writer", Path("fifo")}};
+  for (const auto& c : cases) EXPECT_TRUE(ReadFileBytes(c.path).empty()) << c.name;
+}
+
+TEST_F(FileBytesTest, LongNameStillWrites) {
+  const std::string name(250, 'n');
+  ASSERT_TRUE(WriteFileBytes(Path(name), B("abc")));
+  EXPECT_EQ(ReadFileBytes(Path(name)), B("abc"));
+  EXPECT_EQ(Entries(), std::set<std::string>{name});
+}
+
+}  // namespace
+}  // namespace vantrel::editor

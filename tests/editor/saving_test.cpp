@@ -1,0 +1,254 @@
+// Saving the composition.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "tests/editor/editor_fixture.h"
+
+namespace vantrel::editor::testing {
+namespace {
+
+using ::testing::ElementsAre;
+
+TEST_F(EditorTest, SaveWritesNaturalSizeAndRestoresTheView) {
+  LoadBackground("photo.jpg", 800, 600);
+  LoadWatermark("mark.png", 20, 20);
+  Scale(500);
+  host.log.clear();
+  Save("/out/result");
+
+  ASSERT_EQ(host.dialogs.size(), 3u);
+  EXPECT_EQ(host.dialogs.back().type, 1);
+  EXPECT_EQ(host.dialogs.back().filter, "BMP文件|*.bmp|JPG文件|*.jpg");
+  // The whole background, not less its border strip.
+  EXPECT_EQ(host.files["/out/result.bmp"], ToBytes("BMP 800x600"));
+  ASSERT_EQ(host.captures.size(), 1u);
+  EXPECT_THAT(host.Calls("capture"), ElementsAre("capture(0,0,804,604)"));
+  EXPECT_THAT(host.messages, ElementsAre("文件 /out/result.bmp  保持成功"));
+  // Disabled and busy around the capture; the view back at zoom 500.
+  EXPECT_THAT(host.Calls("write window"), ElementsAre("write window.6=true", "write window.6=false"));
+  EXPECT_EQ(host.Int(ids::kScaleSlider, prop::kSliderPosition), 500);
+  EXPECT_EQ(Background()->zoomX, 500);
+  EXPECT_EQ(CanvasWidth(), 404);
+  EXPECT_FALSE(host.busy);
+  EXPECT_FALSE(host.Flag(ids::kWindowUnit, prop::kDisable));
+  const auto& log = host.log;
+  const auto at = [&](const std::string& s) { return std::find(log.begin(), log.end(), s) - log.begin(); };
+  EXPECT_LT(at("write window.6=true"), at("capture(0,0,804,604)"));
+  EXPECT_LT(at("busy(on)"), at("capture(0,0,804,604)"));
+  EXPECT_LT(at("capture(0,0,804,604)"), at("write window.6=false"));
+  EXPECT_LT(at("busy(off)"), at("message(文件 /out/result.bmp  保持成功)"));
+}
+
+TEST_F(EditorTest, SaveAtZoom1000RecreatesWatermarkTwiceAtTarget) {
+  LoadBackground("photo.jpg", 800, 600);
+  LoadWatermark("mark.png", 20, 20);
+  Drag(30, 20);
+  host.log.clear();
+  Save("/out/a");
+  const auto creates = host.Calls("create");
+  EXPECT_THAT(creates, ElementsAre(::testing::StartsWith("create(30,20)"),
+                                   ::testing::StartsWith("create(30,20)")));
+}
+
+// Mend: what is saved is what the user sees, at any zoom: the file has the
+// watermark at the natural-size target and the view does not jump.
+TEST_F(EditorTest, SaveAfterDragAtHalfZoomPutsWatermarkAtTheNaturalSpot) {
+  LoadBackground("photo.jpg", 800, 600);
+  LoadWatermark("mark.png", 20, 20);
+  Scale(500);
+  Drag(100, 40);
+  ASSERT_EQ(Watermark()->x, 100);
+  Save("/out/a");
+  ASSERT_EQ(host.captures.size(), 1u);
+  const auto& shot = host.captures[0];
+  const auto mark = std::find_if(shot.objects.begin(), shot.objects.end(),
+                                 [](const FakeObject& o) { return o.layer == 2; });
+  ASSERT_NE(mark, shot.objects.end());
+  EXPECT_EQ(mark->x, 200);
+  EXPECT_EQ(mark->y, 80);
+  EXPECT_EQ(mark->zoomX, 1000);
+  EXPECT_EQ(Watermark()->x, 100);
+  EXPECT_EQ(Watermark()->y, 40);
+}
+
+struct NameCase {
+  const char* name;
+  const char* chosen;
+  const char* existing;  // a file that exists before, or ""
+  bool answer;           // to a question, if one comes
+  const char* question;  // expected question, or ""
+  const char* written;   // expected written file, or "" for none
+  const char* message;   // expected message, or "" for none
+};
+
+class SaveNameTest : public EditorTest, public ::testing::WithParamInterface<NameCase> {};
+
+// Mend: ".bmp" is appended unless the name has it; a name the dialog did not
+// ask about is asked about before it is replaced.
+TEST_P(SaveNameTest, WritesTheRightNameAndAsksWhenNeeded) {
+  const NameCase& c = GetParam();
+  LoadBackground("photo.jpg", 800, 600);
+  if (*c.existing) host.files[c.existing] = ToBytes("old content");
+  host.questionAnswers.push_back(c.answer);
+  const size_t objectsBefore = host.nextId;
+  Save(c.chosen);
+
+  if (*c.question) {
+    EXPECT_THAT(host.questions, ElementsAre(c.question));
+  } else {
+    EXPECT_TRUE(host.questions.empty());
+  }
+  if (*c.written) {
+    EXPECT_EQ(host.files[c.written], ToBytes("BMP 800x600"));
+    EXPECT_EQ(host.Calls("writefile").size(), 1u);
+  } else {
+    EXPECT_TRUE(host.Calls("writefile").empty());
+    EXPECT_TRUE(host.Calls("capture").empty());
+    EXPECT_EQ(static_cast<size_t>(host.nextId), objectsBefore);  // the view untouched
+  }
+  if (*c.existing && std::string(c.existing) != c.written) {
+    EXPECT_EQ(host.files[c.existing], ToBytes("old content"));
+  }
+  if (*c.message) {
+    EXPECT_THAT(host.messages, ElementsAre(c.message));
+  } else {
+    EXPECT_TRUE(host.messages.empty());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SaveNameTest,
+    ::testing::Values(
+        NameCase{"PlainNameGetsSuffix", "/o/result", "", false, "", "/o/result.bmp",
+                 "文件 /o/result.bmp  保持成功"},
+        NameCase{"ExistingBmpIsNotDoubled", "/o/old.bmp", "/o/old.bmp", false, "", "/o/old.bmp",
+                 "文件 /o/old.bmp  保持成功"},
+        NameCase{"SuffixInAnyCase", "/o/OLD.BmP", "", false, "", "/o/OLD.BmP", "文件 /o/OLD.BmP  保持成功"},
+        NameCase{"JpgNameGetsBmp", "/o/photo.jpg", "", false, "", "/o/photo.jpg.bmp",
+                 "文件 /o/photo.jpg.bmp  保持成功"},
+        NameCase{"ChosenNameExistingIsNotAskedAgain", "/o/photo", "/o/photo", false, "",
+                 "/o/photo.bmp", "文件 /o/photo.bmp  保持成功"},
+        NameCase{"UnseenNameExistsYes", "/o/photo", "/o/photo.bmp", true,
+                 "文件 /o/photo.bmp 已存在，要替换吗？", "/o/photo.bmp", "文件 /o/photo.bmp  保持成功"},
+        NameCase{"UnseenNameExistsNo", "/o/photo", "/o/photo.bmp", false,
+                 "文件 /o/photo.bmp 已存在，要替换吗？", "", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Mend: a capture that is empty or a write that fails is reported, and the
+// file that stood there stays.
+TEST_F(EditorTest, FailedWriteIsReportedAndLeavesTheFile) {
+  LoadBackground("photo.jpg", 800, 600);
+  host.files["/o/a.bmp"] = ToBytes("old content");
+  host.failingWrites.insert("/o/a.bmp");
+  host.questionAnswers.push_back(true);
+  Save("/o/a");
+  EXPECT_THAT(host.messages, ElementsAre("文件 /o/a.bmp  保存失败"));
+  EXPECT_EQ(host.files["/o/a.bmp"], ToBytes("old content"));
+  EXPECT_FALSE(host.busy);
+  EXPECT_FALSE(host.Flag(ids::kWindowUnit, prop::kDisable));
+}
+
+TEST_F(EditorTest, EmptyCaptureIsReportedAndWritesNothing) {
+  LoadBackground("photo.jpg", 800, 600);
+  host.captureOverride = Bytes{};
+  Save("/o/a");
+  EXPECT_THAT(host.messages, ElementsAre("文件 /o/a.bmp  保存失败"));
+  EXPECT_TRUE(host.Calls("writefile").empty());
+  EXPECT_EQ(host.files.count("/o/a.bmp"), 0u);
+}
+
+struct NothingCase {
+  const char* name;
+  int32_t bgWidth;  // -1: no background load at all
+  int32_t bgHeight;
+};
+
+class NothingToSaveTest : public EditorTest, public ::testing::WithParamInterface<NothingCase> {};
+
+// Mend: without a background picture there is nothing to save: a message,
+// no dialog, nothing else.
+TEST_P(NothingToSaveTest, AsksForABackgroundFirst) {
+  const NothingCase& c = GetParam();
+  if (c.bgWidth >= 0) LoadBackground("bg", c.bgWidth, c.bgHeight);
+  LoadWatermark("mark.png", 20, 20);
+  const size_t dialogs = host.dialogs.size();
+  const EditorState before = editor.state();
+  host.log.clear();
+  Save("/o/a");
+  EXPECT_THAT(host.Changes(), ElementsAre("message(请先载入背景图)"));
+  EXPECT_EQ(host.dialogs.size(), dialogs);
+  EXPECT_EQ(editor.state().WatermarkId, before.WatermarkId);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, NothingToSaveTest,
+                         ::testing::Values(NothingCase{"NeverLoaded", -1, 0},
+                                           NothingCase{"Undecodable", 0, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Every cancelled dialog changes nothing but the dialog's own settings.
+struct CancelCase {
+  const char* name;
+  void (Editor::*handler)();
+  int32_t type;
+  const char* filter;
+};
+
+class CancelTest : public EditorTest, public ::testing::WithParamInterface<CancelCase> {};
+
+TEST_P(CancelTest, CancelledDialogChangesNothing) {
+  const CancelCase& c = GetParam();
+  LoadBackground("photo.jpg", 800, 600);
+  LoadWatermark("mark.png", 20, 20);
+  Scale(600);
+  Drag(30, 20);
+  const EditorState before = editor.state();
+  const auto objects = host.objects;
+  host.log.clear();
+  host.dialogAnswers.push_back(std::nullopt);
+  (editor.*c.handler)();
+  EXPECT_THAT(host.Changes(), ElementsAre("write dialog.8=" + std::to_string(c.type),
+                                          std::string("write dialog.11=\"") + c.filter + "\"",
+                                          "dialog->cancel"));
+  EXPECT_EQ(editor.state().WatermarkId, before.WatermarkId);
+  EXPECT_EQ(editor.state().BackgroundId, before.BackgroundId);
+  EXPECT_EQ(editor.state().TargetX, before.TargetX);
+  EXPECT_EQ(editor.state().OriginX, before.OriginX);
+  EXPECT_EQ(host.objects.size(), objects.size());
+  EXPECT_EQ(host.Int(ids::kScaleSlider, prop::kSliderPosition), 600);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CancelTest,
+    ::testing::Values(CancelCase{"LoadBackground", &Editor::OnLoadBackgroundClicked, 0, kPictureFilter},
+                      CancelCase{"LoadWatermark", &Editor::OnLoadWatermarkClicked, 0, kPictureFilter},
+                      CancelCase{"Save", &Editor::OnSaveClicked, 1, kSaveFilter}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The busy pointer is on while a picture loads or a save runs, and off
+// again on every way out.
+TEST_F(EditorTest, BusyPointerIsSwitchedOffOnEveryPath) {
+  struct Step {
+    const char* name;
+    std::function<void()> run;
+    bool busyExpected;
+  };
+  const std::vector<Step> steps = {
+      {"background", [&] { LoadBackground("photo.jpg", 800, 600); }, true},
+      {"watermark", [&] { LoadWatermark("mark.png", 20, 20); }, true},
+      {"missing background", [&] { host.dialogAnswers.push_back("/none"); editor.OnLoadBackgroundClicked(); LoadBackground("photo.jpg", 800, 600); }, true},
+      {"save", [&] { Save("/o/a"); }, true},
+      {"failing save", [&] { host.failingWrites.insert("/o/b.bmp"); Save("/o/b"); }, true},
+      {"declined save", [&] { host.files["/o/c.bmp"] = {}; Save("/o/c"); }, false},
+      {"cancelled load", [&] { host.dialogAnswers.push_back(std::nullopt); editor.OnLoadWatermarkClicked(); }, false},
+  };
+  for (const auto& s : steps) {
+    host.busyChanges = 0;
+    s.run();
+    EXPECT_FALSE(host.busy) << s.name;
+    EXPECT_EQ(host.busyChanges % 2, 0) << s.name;
+    EXPECT_EQ(host.busyChanges > 0, s.busyExpected) << s.name;
+  }
+}
+
+}  // namespace
+}  // namespace vantrel::editor::testing
