@@ -188,5 +188,36 @@ TEST(DecodeJpeg, SamplePhotoMatchesTheLibrary) {
   ExpectEqualsReference(file, *picture);
 }
 
+TEST(DecodeJpeg, FilesFromOtherPrograms) {
+  // Progressive, from ImageMagick: exactly libjpeg's own decode.
+  const std::vector<uint8_t> progressive = ReadFile(VANTREL_TEST_DATA "/imagemagick_progressive.jpg");
+  const std::optional<StillPicture> picture = Decode(progressive);
+  ASSERT_TRUE(picture.has_value());
+  ExpectEqualsReference(progressive, *picture);
+
+  // CMYK files: ImageMagick writes Adobe YCCK, Pillow Adobe CMYK, both inverted.
+  struct Probe { uint32_t x, y, rgb; };
+  struct Case { const char* file; int32_t w, h; std::vector<Probe> probes; };
+  const Case cases[] = {
+      {"imagemagick_cmyk.jpg", 32, 16, {{2, 2, 0xFF0000}, {29, 2, 0x0000FF}}},
+      {"pillow_cmyk.jpg", 16, 16, {{2, 2, 0xFF0000}, {13, 13, 0xFF0000}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::optional<StillPicture> cmyk = Decode(ReadFile(std::string(VANTREL_TEST_DATA "/") + c.file));
+    ASSERT_TRUE(cmyk.has_value());
+    EXPECT_EQ(cmyk->width, c.w);
+    EXPECT_EQ(cmyk->height, c.h);
+    for (const Probe& p : c.probes) {
+      const uint32_t got = cmyk->pixels[p.y * c.w + p.x];
+      EXPECT_EQ(got >> 24, 0u);
+      for (int shift : {16, 8, 0}) {
+        EXPECT_NEAR(static_cast<int>((got >> shift) & 0xFF), static_cast<int>((p.rgb >> shift) & 0xFF), 6)
+            << "at " << p.x << "," << p.y << " shift " << shift;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vantrel::canvas

@@ -256,5 +256,42 @@ TEST(DecodePng, EmblemKeepsItsAlpha) {
   EXPECT_EQ(words[50 * 100 + 50], Px(24, 91, 168, 55));  // alpha 200 at the centre
 }
 
+// Files written by ImageMagick and Pillow: pixels at a few places.
+TEST(DecodePng, FilesFromOtherPrograms) {
+  struct Probe { uint32_t x, y, word; };
+  struct Case { const char* file; int32_t w, h; std::vector<Probe> probes; };
+  const Case cases[] = {
+      // 8-bit palette, entry 0 (blue) fully transparent through tRNS.
+      {"imagemagick_palette_trns.png", 8, 8, {{0, 0, Px(0, 0, 255, 255)}, {7, 7, Px(255, 0, 0)}}},
+      // 2-bit palette, tRNS 255, 0, 128 for the first three entries.
+      {"pillow_palette_trns.png", 4, 2,
+       {{0, 0, Px(255, 0, 0)}, {1, 0, Px(0, 255, 0, 255)}, {2, 0, Px(0, 0, 255, 127)},
+        {3, 0, Px(255, 255, 255)}, {0, 1, Px(255, 255, 255)}}},
+      // Grey with alpha, no bKGD: grey x*40, alpha y*80.
+      {"pillow_grey_alpha.png", 6, 4,
+       {{0, 0, Px(0, 0, 0, 255)}, {5, 0, Px(200, 200, 200, 255)}, {3, 3, Px(120, 120, 120, 15)}}},
+      // 16-bit RGBA with a white bKGD: flattened onto white, opaque.
+      {"imagemagick_rgba16.png", 12, 10, {{0, 0, Px(255, 255, 255)}, {0, 9, Px(255, 255, 255)}}},
+      // Adam7, RGB, bKGD but no alpha.
+      {"imagemagick_interlaced.png", 20, 15,
+       {{0, 0, Px(255, 255, 0)}, {19, 0, Px(255, 255, 0)}, {0, 14, Px(0, 0, 128)}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::optional<CanvasImage> image = Decode(ReadFile(std::string(VANTREL_TEST_DATA "/") + c.file));
+    ASSERT_TRUE(image.has_value());
+    EXPECT_EQ(image->width, c.w);
+    EXPECT_EQ(image->height, c.h);
+    const std::vector<uint32_t> words = Words(*image);
+    for (const Probe& p : c.probes) {
+      EXPECT_EQ(words[p.y * c.w + p.x], p.word) << std::hex << "at " << std::dec << p.x << "," << p.y;
+    }
+  }
+  // The flattened 16-bit file is opaque everywhere.
+  const std::optional<CanvasImage> flat = Decode(ReadFile(VANTREL_TEST_DATA "/imagemagick_rgba16.png"));
+  ASSERT_TRUE(flat.has_value());
+  for (uint32_t w : Words(*flat)) ASSERT_EQ(w >> 24, 0u);
+}
+
 }  // namespace
 }  // namespace vantrel::canvas
