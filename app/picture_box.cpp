@@ -1,0 +1,33 @@
+#include "app/picture_box.h"
+
+#include <QPainter>
+#include <algorithm>
+
+#include "app/border_edge.h"
+
+namespace vantrel::app {
+
+PictureBox::PictureBox(const ControlDescription& d, QWidget* parent)
+    : QWidget(parent), Control(d.id, d.type, d.name, d.events),
+      settings_(std::get<PicBoxSettings>(d.settings)), client_(new QWidget(this)) {
+  // The face colour behind whatever the children leave uncovered.
+  setBackgroundRole(QPalette::Button);
+  setAutoFillBackground(true);
+  client_->setBackgroundRole(QPalette::Button);
+  client_->setAutoFillBackground(true);
+  ApplyPlace(d);
+  resizeEvent(nullptr);
+}
+
+void PictureBox::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  DrawEdge(painter, rect(), palette(), settings_.border);
+}
+
+void PictureBox::resizeEvent(QResizeEvent*) {
+  const int inset = EdgeInset(settings_.border);
+  client_->setGeometry(inset, inset, std::max(0, width() - 2 * inset),
+                       std::max(0, height() - 2 * inset));
+}
+
+}  // namespace vantrel::app
