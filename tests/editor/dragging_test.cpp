@@ -91,6 +91,8 @@ struct EndCase {
   int32_t dragging;
 };
 
+void PrintTo(const EndCase& c, std::ostream* os) { *os << c.name; }
+
 class DragEndTest : public EditorTest, public ::testing::WithParamInterface<EndCase> {};
 
 // Only an event naming the current watermark ends a drag; every placement
@@ -124,6 +126,8 @@ struct PressedCase {
   int32_t pressed;  // 0: the canvas saw no left button held
   bool moves;
 };
+
+void PrintTo(const PressedCase& c, std::ostream* os) { *os << c.name; }
 
 class PressedArgumentTest : public EditorTest, public ::testing::WithParamInterface<PressedCase> {};
 
@@ -160,6 +164,8 @@ struct DragZoomCase {
   int32_t targetX;  // origin 0
   int32_t placedX;
 };
+
+void PrintTo(const DragZoomCase& c, std::ostream* os) { *os << c.name; }
 
 class DragAtZoomTest : public EditorTest, public ::testing::WithParamInterface<DragZoomCase> {};
 

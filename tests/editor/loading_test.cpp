@@ -127,6 +127,8 @@ struct TargetCase {
   int32_t expectY;
 };
 
+void PrintTo(const TargetCase& c, std::ostream* os) { *os << c.name; }
+
 class BackgroundTargetTest : public EditorTest, public ::testing::WithParamInterface<TargetCase> {};
 
 // Mend: the watermark stays where the user put it on the next photograph,

@@ -40,6 +40,8 @@ struct LayoutCase {
   int32_t vMaximum;
 };
 
+void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.name; }
+
 class LayoutTest : public EditorTest, public ::testing::WithParamInterface<LayoutCase> {};
 
 // The canvas's outer size is the background plus its border on both sides;

@@ -81,6 +81,8 @@ struct NameCase {
   const char* message;   // expected message, or "" for none
 };
 
+void PrintTo(const NameCase& c, std::ostream* os) { *os << c.name; }
+
 class SaveNameTest : public EditorTest, public ::testing::WithParamInterface<NameCase> {};
 
 // Mend: ".bmp" is appended unless the name has it; a name the dialog did not
@@ -163,6 +165,8 @@ struct NothingCase {
   int32_t bgHeight;
 };
 
+void PrintTo(const NothingCase& c, std::ostream* os) { *os << c.name; }
+
 class NothingToSaveTest : public EditorTest, public ::testing::WithParamInterface<NothingCase> {};
 
 // Mend: without a background picture there is nothing to save: a message,
@@ -192,6 +196,8 @@ struct CancelCase {
   int32_t type;
   const char* filter;
 };
+
+void PrintTo(const CancelCase& c, std::ostream* os) { *os << c.name; }
 
 class CancelTest : public EditorTest, public ::testing::WithParamInterface<CancelCase> {};
 

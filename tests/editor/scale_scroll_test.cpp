@@ -34,6 +34,8 @@ struct ScaleCase {
   int32_t placedY;
 };
 
+void PrintTo(const ScaleCase& c, std::ostream* os) { *os << c.name; }
+
 class ScaleTest : public EditorTest, public ::testing::WithParamInterface<ScaleCase> {};
 
 // The placement is the target times p / 1000, truncated toward zero; the
@@ -111,6 +113,8 @@ struct ScrollCase {
   int32_t position;
   int32_t expect;
 };
+
+void PrintTo(const ScrollCase& c, std::ostream* os) { *os << c.name; }
 
 class ScrollTest : public EditorTest, public ::testing::WithParamInterface<ScrollCase> {};
 
