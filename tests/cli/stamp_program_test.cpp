@@ -1,0 +1,428 @@
+// vantrel-stamp driven as a subprocess, its outputs read back and compared
+// with the canvas's own capture composed the way the window composes it.
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "assets/embedded_assets.h"
+#include "canvas/canvas_host.h"
+#include "canvas/cartoon_box.h"
+#include "canvas/cartoon_object.h"
+#include "tests/cli/test_pictures.h"
+
+namespace vantrel::cli {
+namespace {
+
+namespace fs = std::filesystem;
+using test::Picture;
+using test::Rgb;
+using test::Rgba;
+
+struct RunResult {
+  int exitCode = -1;
+  std::string err;
+  std::string out;
+};
+
+class StampProgram : public testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+    dir_ = fs::path(testing::TempDir()) /
+           (std::string("stamp_") + info->test_suite_name() + "_" + info->name() + "_" +
+            std::to_string(getpid()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+
+  std::string Put(const std::string& name, const std::vector<uint8_t>& bytes) const {
+    test::WriteAll(Path(name), bytes);
+    return Path(name);
+  }
+
+  RunResult Run(const std::vector<std::string>& args) const {
+    std::string cmd = std::string("'") + VANTREL_STAMP_PROGRAM + "'";
+    for (const std::string& a : args) cmd += " '" + a + "'";
+    cmd += " >'" + Path("stdout.txt") + "' 2>'" + Path("stderr.txt") + "'";
+    const int status = std::system(cmd.c_str());
+    RunResult r;
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const auto e = test::ReadAll(Path("stderr.txt"));
+    const auto o = test::ReadAll(Path("stdout.txt"));
+    r.err.assign(e.begin(), e.end());
+    r.out.assign(o.begin(), o.end());
+    fs::remove(Path("stderr.txt"));
+    fs::remove(Path("stdout.txt"));
+    return r;
+  }
+
+  // Names of the files in the folder, temporaries included.
+  std::vector<std::string> Listing(const std::string& folder) const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  fs::path dir_;
+};
+
+// A photograph-like background: smooth colours, some pure black pixels
+// (which must stay black: the background has no transparent colour).
+Rgb Smooth(int32_t x, int32_t y) {
+  if ((x + y) % 17 == 0) return Rgb{0, 0, 0};
+  return Rgb{static_cast<uint8_t>(40 + x % 200), static_cast<uint8_t>(30 + y % 200),
+             static_cast<uint8_t>(90 + (x + y) % 150)};
+}
+
+// A watermark with black (transparent as the window stores it), a
+// half-transparent band and opaque colour.
+Rgba WatermarkPixel(int32_t x, int32_t y) {
+  if (x < 3) return Rgba{0, 0, 0, 255};
+  if (y < 4) return Rgba{250, 250, 250, 128};
+  return Rgba{static_cast<uint8_t>(200 + x % 50), 20, static_cast<uint8_t>(y * 7), 255};
+}
+
+// What the window saves, built here through the canvas API alone: canvas
+// resized to the background, one template, the window's order of writes.
+class WindowLikeHost : public canvas::CanvasHost {
+ public:
+  int32_t w = 0, h = 0;
+  void InvalidateRect(const canvas::ClientRect&) override {}
+  void RepaintPendingNow() override {}
+  uint32_t TickMs() override { return 0; }
+  bool IsPointerOverCanvas() override { return false; }
+  bool WindowExists() override { return true; }
+  uint32_t FaceColour() override { return 0xEFEFEF; }
+  void ControlSize(int32_t* width, int32_t* height) override { *width = w; *height = h; }
+  void RaiseEvent(int32_t, std::span<const int32_t>) override {}
+  void PlaySound(const canvas::PictureBytes&) override {}
+};
+
+std::vector<uint8_t> WindowSave(const std::vector<uint8_t>& background,
+                                const std::vector<uint8_t>& watermark, int32_t x, int32_t y,
+                                int32_t transparency) {
+  using canvas::CartoonObject;
+  WindowLikeHost host;
+  host.w = 568;
+  host.h = 568;
+  canvas::CartoonBox box(host);
+  box.SetBorder(1);
+  box.SetBackColor(canvas::NoColour);
+  box.SetPic(assets::SamplePhoto());
+  box.SetPicDrawMode(0);
+  CartoonObject tmpl;
+  tmpl.WriteProperty(CartoonObject::kTransparentColor, int32_t{0});
+  tmpl.WriteProperty(CartoonObject::kPicture, assets::Emblem());
+  tmpl.WriteProperty(CartoonObject::kTransparentColor, static_cast<int32_t>(canvas::NoColour));
+  tmpl.WriteProperty(CartoonObject::kPicture, background);
+  tmpl.WriteProperty(CartoonObject::kZoom, int32_t{1000});
+  tmpl.WriteProperty(CartoonObject::kLayer, int32_t{1});
+  const canvas::ObjectId bg = box.CreateObject(&tmpl, 0, 0);
+  tmpl.WriteProperty(CartoonObject::kPicture, watermark);
+  tmpl.WriteProperty(CartoonObject::kTransparentColor, int32_t{0});
+  host.w = std::clamp(box.GetObjectWidth(bg) + 4, 0, 32627);
+  host.h = std::clamp(box.GetObjectHeight(bg) + 4, 0, 32627);
+  box.OnResized();
+  box.SetObjectLayer(bg, 1);
+  tmpl.WriteProperty(CartoonObject::kLayer, int32_t{2});
+  const canvas::ObjectId wm = box.CreateObject(&tmpl, x, y);
+  box.SetObjectAlpha(wm, transparency);
+  box.SetObjectLayer(wm, 2);
+  return box.CaptureRegion(0, 0, host.w, host.h);
+}
+
+TEST_F(StampProgram, UsageMistakesExitTwoWithTheUsage) {
+  const std::string bg = Put("bg.bmp", test::MakeBmp24(8, 8, Smooth));
+  const std::vector<std::vector<std::string>> cases = {
+      {}, {"--bogus", bg}, {"-t", "101", bg}, {"-p", "1,2", "-g", "top", bg}, {"--jobs", "0", bg}};
+  for (const auto& args : cases) {
+    const RunResult r = Run(args);
+    std::string shown;
+    for (const auto& a : args) shown += a + " ";
+    EXPECT_EQ(r.exitCode, 2) << shown;
+    EXPECT_NE(r.err.find("usage: vantrel-stamp"), std::string::npos) << shown;
+  }
+  EXPECT_EQ(Listing(dir_.string()), std::vector<std::string>{"bg.bmp"});
+
+  const RunResult version = Run({"--version"});
+  EXPECT_EQ(version.exitCode, 0);
+  EXPECT_EQ(version.out, "vantrel-stamp 1.01\n");
+  const RunResult help = Run({"-h"});
+  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_NE(help.out.find("--watermark FILE"), std::string::npos);
+}
+
+TEST_F(StampProgram, BadWatermarkExitsTwoNamingItAndWritesNothing) {
+  const std::string bg = Put("bg.bmp", test::MakeBmp24(8, 8, Smooth));
+  const std::string junk = Put("junk.png", {'n', 'o', 't', ' ', 'a', ' ', 'p', 'n', 'g'});
+  const std::string truncated = Put("cut.png", [] {
+    auto png = test::MakePngRgba(20, 20, WatermarkPixel);
+    png.resize(png.size() / 2);
+    return png;
+  }());
+  for (const std::string& wm : {Path("missing.png"), junk, truncated}) {
+    const RunResult r = Run({"-w", wm, "-o", Path("out.bmp"), bg});
+    EXPECT_EQ(r.exitCode, 2) << wm;
+    EXPECT_NE(r.err.find(wm), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(Path("out.bmp"))) << wm;
+  }
+}
+
+struct IdentityCase {
+  const char* name;
+  bool pngBackground;  // with see-through pixels, larger than the sample photo
+  int32_t x, y, transparency;
+};
+
+class WindowIdentity : public StampProgram, public testing::WithParamInterface<IdentityCase> {};
+
+TEST_P(WindowIdentity, BmpEqualsTheCanvasCaptureOfTheWindowSetup) {
+  const IdentityCase& c = GetParam();
+  std::vector<uint8_t> background;
+  if (c.pngBackground) {
+    background = test::MakePngRgba(530, 700, [](int32_t x, int32_t y) {
+      const Rgb s = Smooth(x, y);
+      return Rgba{s.r, s.g, s.b, static_cast<uint8_t>(x > 300 ? 0 : (y > 500 ? 100 : 255))};
+    });
+  } else {
+    background = test::MakeBmp24(97, 61, Smooth);
+  }
+  const std::vector<uint8_t> watermark = test::MakePngRgba(23, 17, WatermarkPixel);
+  const std::string bg = Put("bg.img", background);
+  const std::string wm = Put("wm.png", watermark);
+  const RunResult r = Run({"-q", "-w", wm, "-t", std::to_string(c.transparency), "--at",
+                           std::to_string(c.x) + "," + std::to_string(c.y), "-o", Path("out.bmp"),
+                           bg});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::vector<uint8_t> expected = WindowSave(background, watermark, c.x, c.y, c.transparency);
+  ASSERT_FALSE(expected.empty());
+  EXPECT_TRUE(test::ReadAll(Path("out.bmp")) == expected) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WindowIdentity,
+    testing::Values(IdentityCase{"Opaque", false, 10, 5, 50},
+                    IdentityCase{"OpaqueCutTopLeft", false, -7, -9, 0},
+                    IdentityCase{"OpaqueCutBottomRight", false, 90, 55, 30},
+                    IdentityCase{"OpaqueInvisible", false, 3, 3, 100},
+                    IdentityCase{"SeeThroughShowsSampleAndFace", true, 490, 640, 25},
+                    IdentityCase{"FarOutside", false, 5000, -5000, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(StampProgram, PngAndJpegHoldTheBmpPixels) {
+  const std::string bg = Put("bg.bmp", test::MakeBmp24(120, 90, [](int32_t x, int32_t y) {
+    return Rgb{static_cast<uint8_t>(x * 2), static_cast<uint8_t>(y * 2), 128};
+  }));
+  const std::string wm = Put("wm.png", test::MakePngRgba(30, 20, WatermarkPixel));
+  const std::vector<std::string> common = {"-q", "-w", wm, "-p", "40,30", "-t", "40"};
+  auto run = [&](std::vector<std::string> extra) {
+    std::vector<std::string> args = common;
+    args.insert(args.end(), extra.begin(), extra.end());
+    args.push_back(bg);
+    const RunResult r = Run(args);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+  };
+  run({"-o", Path("out.bmp")});
+  run({"-o", Path("out.png")});
+  run({"-o", Path("out.jpg"), "--quality", "95"});
+  run({"-o", Path("low.jpg"), "--quality", "5"});
+  run({"-o", Path("named.png"), "--format", "jpg"});
+
+  const Picture bmp = test::ReadBmp32(test::ReadAll(Path("out.bmp")));
+  ASSERT_EQ(bmp.width, 120);
+  ASSERT_EQ(bmp.height, 90);
+
+  const Picture png = test::ReadPng(Path("out.png"));
+  ASSERT_EQ(png.width, bmp.width);
+  ASSERT_EQ(png.height, bmp.height);
+  EXPECT_TRUE(png.pixels == bmp.pixels);
+
+  auto meanError = [&](const Picture& p) {
+    double sum = 0;
+    for (size_t i = 0; i < p.pixels.size(); ++i)
+      sum += std::abs(p.pixels[i].r - bmp.pixels[i].r) + std::abs(p.pixels[i].g - bmp.pixels[i].g) +
+             std::abs(p.pixels[i].b - bmp.pixels[i].b);
+    return sum / (3.0 * p.pixels.size());
+  };
+  const Picture jpg = test::ReadJpeg(test::ReadAll(Path("out.jpg")));
+  ASSERT_EQ(jpg.width, bmp.width);
+  ASSERT_EQ(jpg.height, bmp.height);
+  EXPECT_LT(meanError(jpg), 3.0);
+  const Picture low = test::ReadJpeg(test::ReadAll(Path("low.jpg")));
+  ASSERT_EQ(low.width, bmp.width);
+  EXPECT_GT(meanError(low), meanError(jpg));  // --quality reaches the encoder
+  EXPECT_LT(test::ReadAll(Path("low.jpg")).size(), test::ReadAll(Path("out.jpg")).size());
+  // --format wins over the name's extension.
+  EXPECT_EQ(test::ReadJpeg(test::ReadAll(Path("named.png"))).width, bmp.width);
+}
+
+struct AnchorCase {
+  const char* name;
+  std::vector<std::string> args;
+  int32_t left, top, right, bottom;  // the red rectangle seen, exclusive
+};
+
+class AnchorOutput : public StampProgram, public testing::WithParamInterface<AnchorCase> {};
+
+// A 7 x 5 red watermark on a 36 x 28 BMP: the free space 29 x 23 is odd, so
+// centring rounds down.
+TEST_P(AnchorOutput, PlacesTheWatermarkRectangle) {
+  const AnchorCase& c = GetParam();
+  const std::string bg = Put("bg.bmp", test::MakeBmp24(36, 28, [](int32_t, int32_t) {
+    return Rgb{0, 0, 200};
+  }));
+  const std::string wm = Put("wm.png", test::MakePngRgba(7, 5, [](int32_t, int32_t) {
+    return Rgba{255, 0, 0, 255};
+  }));
+  std::vector<std::string> args = {"-q", "-t", "0", "-w", wm, "-o", Path("out.bmp")};
+  args.insert(args.end(), c.args.begin(), c.args.end());
+  args.push_back(bg);
+  const RunResult r = Run(args);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const Picture p = test::ReadBmp32(test::ReadAll(Path("out.bmp")));
+  ASSERT_EQ(p.width, 36);
+  int32_t l = p.width, t = p.height, rr = 0, b = 0;
+  for (int32_t y = 0; y < p.height; ++y)
+    for (int32_t x = 0; x < p.width; ++x)
+      if (p.at(x, y) == Rgb{255, 0, 0}) {
+        l = std::min(l, x);
+        t = std::min(t, y);
+        rr = std::max(rr, x + 1);
+        b = std::max(b, y + 1);
+      }
+  EXPECT_EQ(l, c.left) << c.name;
+  EXPECT_EQ(t, c.top) << c.name;
+  EXPECT_EQ(rr, c.right) << c.name;
+  EXPECT_EQ(b, c.bottom) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AnchorOutput,
+    testing::Values(
+        AnchorCase{"Default", {}, 0, 0, 7, 5},
+        AnchorCase{"TopLeft", {"-g", "top-left", "--margin", "2"}, 2, 2, 9, 7},
+        AnchorCase{"Top", {"-g", "top", "--margin", "2"}, 14, 2, 21, 7},
+        AnchorCase{"TopRight", {"-g", "top-right", "--margin", "2"}, 27, 2, 34, 7},
+        AnchorCase{"Left", {"-g", "left", "--margin", "2"}, 2, 11, 9, 16},
+        AnchorCase{"Center", {"-g", "center"}, 14, 11, 21, 16},
+        AnchorCase{"Right", {"-g", "right"}, 29, 11, 36, 16},
+        AnchorCase{"BottomLeft", {"-g", "bottom-left", "--margin=1"}, 1, 22, 8, 27},
+        AnchorCase{"Bottom", {"--anchor", "bottom"}, 14, 23, 21, 28},
+        AnchorCase{"BottomRight", {"-g", "bottom-right", "--margin", "3"}, 26, 20, 33, 25},
+        AnchorCase{"AtPartlyOutside", {"-p", "-3,-2"}, 0, 0, 4, 3},
+        AnchorCase{"AtCutAtBottomRight", {"--at", "32,25"}, 32, 25, 36, 28}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(StampProgram, DamagedBackgroundAmongGoodOnesFailsAloneAndExitsOne) {
+  const std::string a = Put("a.bmp", test::MakeBmp24(20, 10, Smooth));
+  auto jpeg = test::MakeJpeg(40, 30, 90, Smooth);
+  jpeg.resize(40);  // the header is cut short
+  const std::string bad = Put("bad.jpg", jpeg);
+  const std::string empty = Put("empty.png", {});
+  const std::string c = Put("c.jpg", test::MakeJpeg(40, 30, 90, Smooth));
+  const RunResult r =
+      Run({"-q", "-o", Path("out"), a, bad, Path("gone.bmp"), empty, c});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("bad.jpg"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("gone.bmp"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("empty.png"), std::string::npos) << r.err;
+  EXPECT_EQ(Listing(Path("out")), (std::vector<std::string>{"a.bmp", "c.bmp"}));
+  EXPECT_EQ(test::ReadBmp32(test::ReadAll(Path("out/c.bmp"))).width, 40);
+}
+
+TEST_F(StampProgram, OutputThatCannotBeWrittenIsReportedAndTheRestGoOn) {
+  const std::string a = Put("a.bmp", test::MakeBmp24(20, 10, Smooth));
+  const std::string b = Put("b.bmp", test::MakeBmp24(20, 10, Smooth));
+  // Missing folder for a single output.
+  const RunResult missing = Run({"-q", "-o", Path("no/such/folder/x.bmp"), a});
+  EXPECT_EQ(missing.exitCode, 1);
+  EXPECT_NE(missing.err.find("no/such/folder/x.bmp"), std::string::npos) << missing.err;
+  // A result name that is a folder, with and without --overwrite.
+  fs::create_directories(Path("out/a.png"));
+  for (bool overwrite : {false, true}) {
+    std::vector<std::string> args = {"-q", "--format", "png", "-o", Path("out"), a, b};
+    if (overwrite) args.insert(args.begin(), "--overwrite");
+    const RunResult r = Run(args);
+    EXPECT_EQ(r.exitCode, 1) << overwrite;
+    EXPECT_NE(r.err.find("out/a.png"), std::string::npos) << r.err;
+    EXPECT_EQ(Listing(Path("out")), (std::vector<std::string>{"a.png", "b.png"})) << overwrite;
+    EXPECT_TRUE(fs::is_directory(Path("out/a.png")));
+    EXPECT_EQ(test::ReadPng(Path("out/b.png")).width, 20);
+  }
+}
+
+TEST_F(StampProgram, ExistingOutputIsKeptWithoutOverwrite) {
+  const std::string a = Put("a.bmp", test::MakeBmp24(20, 10, Smooth));
+  const std::vector<uint8_t> old = {'o', 'l', 'd'};
+  Put("a-stamped.bmp", old);
+  const RunResult kept = Run({"-q", a});
+  EXPECT_EQ(kept.exitCode, 0) << kept.err;
+  EXPECT_NE(kept.err.find("skipped"), std::string::npos) << kept.err;
+  EXPECT_EQ(test::ReadAll(Path("a-stamped.bmp")), old);
+  const RunResult replaced = Run({"-q", "--overwrite", a});
+  EXPECT_EQ(replaced.exitCode, 0) << replaced.err;
+  EXPECT_EQ(test::ReadBmp32(test::ReadAll(Path("a-stamped.bmp"))).width, 20);
+  EXPECT_EQ(Listing(dir_.string()), (std::vector<std::string>{"a-stamped.bmp", "a.bmp"}));
+}
+
+TEST_F(StampProgram, OutputNaming) {
+  const std::string a = Put("a.photo.jpg", test::MakeJpeg(20, 10, 90, Smooth));
+  const std::string b = Put("b.bmp", test::MakeBmp24(20, 10, Smooth));
+  EXPECT_EQ(Run({"-q", "--format", "png", "-o", Path("made/deeper"), a, b}).exitCode, 0);
+  EXPECT_EQ(Listing(Path("made/deeper")), (std::vector<std::string>{"a.photo.png", "b.png"}));
+  // One background into an existing folder is named after it too.
+  EXPECT_EQ(Run({"-q", "-o", Path("made"), b}).exitCode, 0);
+  EXPECT_TRUE(fs::exists(Path("made/b.bmp")));
+  // Several backgrounds need a folder, not a file.
+  EXPECT_EQ(Run({"-q", "-o", b, a, b}).exitCode, 2);
+  // Two backgrounds with the same result name: the second fails, not overwrites.
+  fs::create_directories(Path("sub"));
+  const std::string b2 = Put("sub/b.bmp", test::MakeBmp24(30, 10, Smooth));
+  const RunResult clash = Run({"-q", "-o", Path("clash"), b, b2});
+  EXPECT_EQ(clash.exitCode, 1);
+  EXPECT_EQ(test::ReadBmp32(test::ReadAll(Path("clash/b.bmp"))).width, 20);
+}
+
+TEST_F(StampProgram, ParallelRunGivesTheSameBytesAsOneJob) {
+  std::vector<std::string> backgrounds;
+  for (int i = 0; i < 12; ++i)
+    backgrounds.push_back(Put("bg" + std::to_string(i) + ".jpg",
+                              test::MakeJpeg(60 + 13 * i, 40 + 7 * i, 90, [i](int32_t x, int32_t y) {
+                                return Smooth(x + i, y * (i + 1));
+                              })));
+  const std::string wm = Put("wm.png", test::MakePngRgba(23, 17, WatermarkPixel));
+  for (const char* jobs : {"1", "6"}) {
+    std::vector<std::string> args = {"-q", "-j", jobs, "-w", wm, "-g", "center",
+                                     "-o", Path(std::string("out") + jobs)};
+    args.insert(args.end(), backgrounds.begin(), backgrounds.end());
+    const RunResult r = Run(args);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+  }
+  for (int i = 0; i < 12; ++i) {
+    const std::string name = "/bg" + std::to_string(i) + ".bmp";
+    const auto one = test::ReadAll(Path("out1") + name);
+    EXPECT_FALSE(one.empty()) << name;
+    EXPECT_TRUE(one == test::ReadAll(Path("out6") + name)) << name;
+  }
+}
+
+TEST_F(StampProgram, DefaultWatermarkIsTheEmblem) {
+  const std::vector<uint8_t> background = test::MakeBmp24(150, 130, Smooth);
+  const std::string bg = Put("bg.bmp", background);
+  ASSERT_EQ(Run({"-q", "-p", "12,8", "-o", Path("out.bmp"), bg}).exitCode, 0);
+  EXPECT_TRUE(test::ReadAll(Path("out.bmp")) == WindowSave(background, assets::Emblem(), 12, 8, 50));
+}
+
+}  // namespace
+}  // namespace vantrel::cli
