@@ -12,8 +12,9 @@
 
 namespace vantrel::cli {
 
-// Words per rendered band: 4 MB, enough to keep writes large.
-inline constexpr int64_t kBandWords = int64_t{1} << 20;
+// Words per rendered band: 1 MB, small enough to stay in the cache from
+// composition to the write, large enough to keep writes few.
+inline constexpr int64_t kBandWords = int64_t{1} << 18;
 
 // The 54-byte header of the 32-bit BMP the canvas's capture writes.
 void MakeBmpHeader(int32_t width, int32_t height, uint8_t header[54]);

@@ -181,7 +181,7 @@ TEST_F(StampProgram, BadWatermarkExitsTwoNamingItAndWritesNothing) {
 
 struct IdentityCase {
   const char* name;
-  bool pngBackground;  // with see-through pixels, larger than the sample photo
+  int32_t width, height;  // of a BMP background; 0: a PNG with see-through pixels
   int32_t x, y, transparency;
 };
 
@@ -190,13 +190,13 @@ class WindowIdentity : public StampProgram, public testing::WithParamInterface<I
 TEST_P(WindowIdentity, BmpEqualsTheCanvasCaptureOfTheWindowSetup) {
   const IdentityCase& c = GetParam();
   std::vector<uint8_t> background;
-  if (c.pngBackground) {
+  if (c.width == 0) {
     background = test::MakePngRgba(530, 700, [](int32_t x, int32_t y) {
       const Rgb s = Smooth(x, y);
       return Rgba{s.r, s.g, s.b, static_cast<uint8_t>(x > 300 ? 0 : (y > 500 ? 100 : 255))};
     });
   } else {
-    background = test::MakeBmp24(97, 61, Smooth);
+    background = test::MakeBmp24(c.width, c.height, Smooth);
   }
   const std::vector<uint8_t> watermark = test::MakePngRgba(23, 17, WatermarkPixel);
   const std::string bg = Put("bg.img", background);
@@ -212,17 +212,20 @@ TEST_P(WindowIdentity, BmpEqualsTheCanvasCaptureOfTheWindowSetup) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, WindowIdentity,
-    testing::Values(IdentityCase{"Opaque", false, 10, 5, 50},
-                    IdentityCase{"OpaqueCutTopLeft", false, -7, -9, 0},
-                    IdentityCase{"OpaqueCutBottomRight", false, 90, 55, 30},
-                    IdentityCase{"OpaqueInvisible", false, 3, 3, 100},
-                    IdentityCase{"SeeThroughShowsSampleAndFace", true, 490, 640, 25},
-                    IdentityCase{"FarOutside", false, 5000, -5000, 0}),
+    testing::Values(IdentityCase{"Opaque", 97, 61, 10, 5, 50},
+                    IdentityCase{"OpaqueCutTopLeft", 97, 61, -7, -9, 0},
+                    IdentityCase{"OpaqueCutBottomRight", 97, 61, 90, 55, 30},
+                    IdentityCase{"OpaqueInvisible", 97, 61, 3, 3, 100},
+                    IdentityCase{"SeeThroughShowsSampleAndFace", 0, 0, 490, 640, 25},
+                    IdentityCase{"FarOutside", 97, 61, 5000, -5000, 0},
+                    // Rendered in three bands; the watermark crosses a seam.
+                    IdentityCase{"AcrossBandSeams", 1100, 700, 530, 452, 20}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(StampProgram, PngAndJpegHoldTheBmpPixels) {
-  const std::string bg = Put("bg.bmp", test::MakeBmp24(120, 90, [](int32_t x, int32_t y) {
-    return Rgb{static_cast<uint8_t>(x * 2), static_cast<uint8_t>(y * 2), 128};
+  // Large enough to be written in more than one band.
+  const std::string bg = Put("bg.bmp", test::MakeBmp24(700, 500, [](int32_t x, int32_t y) {
+    return Rgb{static_cast<uint8_t>(x * 255 / 700), static_cast<uint8_t>(y * 255 / 500), 128};
   }));
   const std::string wm = Put("wm.png", test::MakePngRgba(30, 20, WatermarkPixel));
   const std::vector<std::string> common = {"-q", "-w", wm, "-p", "40,30", "-t", "40"};
@@ -240,8 +243,8 @@ TEST_F(StampProgram, PngAndJpegHoldTheBmpPixels) {
   run({"-o", Path("named.png"), "--format", "jpg"});
 
   const Picture bmp = test::ReadBmp32(test::ReadAll(Path("out.bmp")));
-  ASSERT_EQ(bmp.width, 120);
-  ASSERT_EQ(bmp.height, 90);
+  ASSERT_EQ(bmp.width, 700);
+  ASSERT_EQ(bmp.height, 500);
 
   const Picture png = test::ReadPng(Path("out.png"));
   ASSERT_EQ(png.width, bmp.width);
