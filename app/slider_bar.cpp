@@ -1,5 +1,6 @@
 #include "app/slider_bar.h"
 
+#include <QKeyEvent>
 #include <QSignalBlocker>
 #include <algorithm>
 #include <cstdlib>
@@ -108,6 +109,25 @@ void SliderBar::WriteOwnProperty(int32_t number, const PropertyValue& value) {
       break;
     default: break;
   }
+}
+
+// The keys of the system trackbar: left, up and Page Up go towards the
+// minimum, right, down and Page Down towards the maximum.
+void SliderBar::keyPressEvent(QKeyEvent* e) {
+  SliderAction action = SliderNoAction;
+  switch (e->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Up: action = SliderSingleStepSub; break;
+    case Qt::Key_Right:
+    case Qt::Key_Down: action = SliderSingleStepAdd; break;
+    case Qt::Key_PageUp: action = SliderPageStepSub; break;
+    case Qt::Key_PageDown: action = SliderPageStepAdd; break;
+    case Qt::Key_Home: action = SliderToMinimum; break;
+    case Qt::Key_End: action = SliderToMaximum; break;
+    default: QSlider::keyPressEvent(e); return;
+  }
+  e->accept();
+  triggerAction(action);
 }
 
 void SliderBar::focusInEvent(QFocusEvent* e) {

@@ -27,6 +27,7 @@ class SliderBar : public QSlider, public Control {
   void WriteOwnProperty(int32_t number, const PropertyValue& value) override;
   void focusInEvent(QFocusEvent* e) override;
   void focusOutEvent(QFocusEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
 
  private:
   void ApplyRange();
