@@ -10,6 +10,7 @@
 #include <new>
 #include <vector>
 
+#include "canvas/pixel_memory.h"
 #include "canvas/still_decoders.h"
 
 namespace vantrel::canvas::detail {
@@ -226,6 +227,7 @@ std::optional<StillPicture> DecodeJpeg(const uint8_t* data, size_t size) {
       picture.width = static_cast<int32_t>(job->width);
       picture.height = static_cast<int32_t>(job->height);
       picture.pixels = PixelBuffer(size_t{job->width} * job->height);
+      AdviseLargePixelBlock(picture.pixels.data(), picture.pixels.size() * sizeof(uint32_t));
       std::vector<JSAMPLE> scratch;
       if (job->output != JpegOutput::kBgrx) {
         scratch.resize(size_t{job->width} * static_cast<size_t>(job->cinfo.num_components));

@@ -7,8 +7,10 @@
 #include <csetjmp>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "canvas/decode.h"
+#include "canvas/pixel_memory.h"
 
 namespace vantrel::canvas {
 namespace {
@@ -26,6 +28,7 @@ struct PngJob {
   png_uint_32 width;
   png_uint_32 height;
   int passes;
+  int channels;  // of the decoded rows: 3 (RGB) or 4 (RGBA, or the words themselves)
   const char* lastError;  // text of the library error that ended the decode
 };
 
@@ -46,7 +49,8 @@ void ReadFromMemory(png_structp png, png_bytep out, size_t count) {
 }
 
 // Creates the library structures, reads the header chunks and sets up the
-// transformations so that every row comes out as words B, G, R, TT.
+// transformations so that every row comes out as 8-bit RGB or RGBA (or, for
+// interlaced images, as the words B, G, R, TT themselves).
 // Returns false on any library error.
 bool ReadPngHeader(PngJob* job) {
   job->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, job, PngErrorSilently,
@@ -77,27 +81,55 @@ bool ReadPngHeader(PngJob* job) {
   if (colourType == PNG_COLOR_TYPE_GRAY || colourType == PNG_COLOR_TYPE_GRAY_ALPHA) {
     png_set_gray_to_rgb(job->png);
   }
-  png_set_bgr(job->png);
-  // Rows without alpha get a fourth byte 0 (opaque); real alpha is inverted
-  // into a transparency. The filler is not alpha, so it is not inverted.
-  png_set_filler(job->png, 0x00, PNG_FILLER_AFTER);
-  png_set_invert_alpha(job->png);
+  const bool interlaced = png_get_interlace_type(job->png, job->info) != PNG_INTERLACE_NONE;
+  if (interlaced) {
+    // The passes are combined in the final rows, so libpng itself writes
+    // the words: B, G, R, then 0 for rows without alpha (the filler is not
+    // alpha and is not inverted) or the inverted alpha.
+    png_set_bgr(job->png);
+    png_set_filler(job->png, 0x00, PNG_FILLER_AFTER);
+    png_set_invert_alpha(job->png);
+  }
   job->passes = png_set_interlace_handling(job->png);
   png_read_update_info(job->png, job->info);
 
-  if (png_get_rowbytes(job->png, job->info) != size_t{job->width} * 4) return false;
-  return png_get_bit_depth(job->png, job->info) == 8 &&
-         png_get_channels(job->png, job->info) == 4;
+  job->channels = png_get_channels(job->png, job->info);
+  if (png_get_bit_depth(job->png, job->info) != 8) return false;
+  if (interlaced ? job->channels != 4 : job->channels != 3 && job->channels != 4) return false;
+  return png_get_rowbytes(job->png, job->info) == size_t{job->width} * job->channels;
 }
 
-// Reads every row, all passes, straight into the caller's pixel words.
-bool ReadPngRows(PngJob* job, uint32_t* pixels) {
+// R, G, B or R, G, B, A samples to words B, G, R, TT in one pass.
+void ConvertRow(const uint8_t* s, int channels, uint32_t* out, size_t width) {
+  if (channels == 3) {
+    for (size_t x = 0; x < width; ++x, s += 3) {
+      out[x] = (uint32_t{s[0]} << 16) | (uint32_t{s[1]} << 8) | s[2];
+    }
+  } else {
+    for (size_t x = 0; x < width; ++x, s += 4) {
+      out[x] = (uint32_t{uint8_t(255 - s[3])} << 24) | (uint32_t{s[0]} << 16) |
+               (uint32_t{s[1]} << 8) | s[2];
+    }
+  }
+}
+
+// Reads every row into the caller's pixel words: an interlaced image all
+// passes straight into the words, any other row by row through scratch (one
+// row of samples) and one conversion pass while the row is in the cache.
+bool ReadPngRows(PngJob* job, uint32_t* pixels, uint8_t* scratch) {
   if (setjmp(png_jmpbuf(job->png))) return false;
   const size_t width = job->width;
-  for (int pass = 0; pass < job->passes; ++pass) {
-    for (png_uint_32 y = 0; y < job->height; ++y) {
-      png_read_row(job->png, reinterpret_cast<png_bytep>(pixels + y * width), nullptr);
+  if (job->passes > 1) {
+    for (int pass = 0; pass < job->passes; ++pass) {
+      for (png_uint_32 y = 0; y < job->height; ++y) {
+        png_read_row(job->png, reinterpret_cast<png_bytep>(pixels + y * width), nullptr);
+      }
     }
+    return true;
+  }
+  for (png_uint_32 y = 0; y < job->height; ++y) {
+    png_read_row(job->png, scratch, nullptr);
+    ConvertRow(scratch, job->channels, pixels + y * width, width);
   }
   return true;
 }
@@ -120,7 +152,9 @@ std::optional<CanvasImage> DecodePng(const uint8_t* data, size_t size, uint32_t 
     try {
       ImageFrame frame;
       frame.pixels = PixelBuffer(size_t{job.width} * job.height);
-      if (ReadPngRows(&job, frame.pixels.data())) {
+      AdviseLargePixelBlock(frame.pixels.data(), frame.pixels.size() * sizeof(uint32_t));
+      std::vector<uint8_t> scratch(job.passes > 1 ? 0 : size_t{job.width} * job.channels);
+      if (ReadPngRows(&job, frame.pixels.data(), scratch.data())) {
         ReadPngEnd(&job);
         frame.transparentColour = FrameTransparentColour(frame, transparentColour,
                                                          autoGetTransColour);
