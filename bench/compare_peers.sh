@@ -9,7 +9,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 runs=${1:-5}
 work=${VANTREL_PEERS_DIR:-/tmp/vantrel-peers}
-build=${VANTREL_BENCH_BUILD:-$root/build-bench}
+build=${VANTREL_BENCH_BUILD:-$root/build-peers}
 mkdir -p "$work"
 
 for tool in convert djpeg /usr/bin/time; do
