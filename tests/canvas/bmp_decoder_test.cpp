@@ -161,5 +161,22 @@ TEST(DecodeBmp, RefusesWhatItCannotRead) {
   for (const Case& c : cases) EXPECT_FALSE(Decode(c.bytes)) << c.name;
 }
 
+// Files written by ImageMagick, against what ImageMagick decodes from them.
+TEST(DecodeBmp, FilesFromOtherProgramsMatchTheirReference) {
+  for (const char* name : {"imagemagick_palette8", "imagemagick_palette4_v3header", "imagemagick_rgb24",
+                           "imagemagick_mono"}) {
+    const std::string base = std::string(VANTREL_TEST_DATA) + "/" + name;
+    const std::optional<testing::Ppm> reference = testing::ReadPpm(base + ".ppm");
+    ASSERT_TRUE(reference) << name;
+    std::optional<StillPicture> p = Decode(testing::ReadWholeFile(base + ".bmp"));
+    ASSERT_TRUE(p) << name;
+    EXPECT_EQ(p->width, reference->width) << name;
+    EXPECT_EQ(p->height, reference->height) << name;
+    EXPECT_EQ(Pixels(*p), reference->pixels) << name;
+  }
+  // ImageMagick's default for 8-bit palettes is run-length coding.
+  EXPECT_FALSE(Decode(testing::ReadWholeFile(std::string(VANTREL_TEST_DATA) + "/imagemagick_rle8.bmp")));
+}
+
 }  // namespace
 }  // namespace vantrel::canvas

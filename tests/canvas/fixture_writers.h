@@ -3,7 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <map>
+#include <string>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -441,6 +444,49 @@ inline Bytes WriteIcon(const std::vector<IconEntry>& entries, uint16_t resourceT
   }
   for (const IconEntry& e : entries) b.insert(b.end(), e.image.begin(), e.image.end());
   return b;
+}
+
+// ---- Reading stored files ----------------------------------------------------
+
+inline Bytes ReadWholeFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A binary PPM (P6, maxval 255) as pixel words 0x00RRGGBB; nothing if it is not one.
+struct Ppm {
+  int width = 0, height = 0;
+  std::vector<uint32_t> pixels;
+};
+
+inline std::optional<Ppm> ReadPpm(const std::string& path) {
+  const Bytes b = ReadWholeFile(path);
+  size_t pos = 0;
+  auto token = [&]() {
+    std::string t;
+    while (pos < b.size()) {
+      if (b[pos] == '#') {
+        while (pos < b.size() && b[pos] != '\n') ++pos;
+      } else if (b[pos] == ' ' || b[pos] == '\n' || b[pos] == '\r' || b[pos] == '\t') {
+        if (!t.empty()) break;
+        ++pos;
+      } else {
+        t.push_back(static_cast<char>(b[pos++]));
+      }
+    }
+    return t;
+  };
+  if (token() != "P6") return std::nullopt;
+  Ppm ppm;
+  ppm.width = std::stoi(token());
+  ppm.height = std::stoi(token());
+  if (token() != "255") return std::nullopt;
+  ++pos;  // the one white-space byte before the samples
+  const size_t count = static_cast<size_t>(ppm.width) * static_cast<size_t>(ppm.height);
+  if (b.size() < pos + 3 * count) return std::nullopt;
+  for (size_t i = 0; i < count; ++i, pos += 3)
+    ppm.pixels.push_back((uint32_t{b[pos]} << 16) | (uint32_t{b[pos + 1]} << 8) | b[pos + 2]);
+  return ppm;
 }
 
 }  // namespace vantrel::canvas::testing

@@ -393,5 +393,41 @@ TEST(DecodeGifFirstImage, ComposesFrameZeroOverWhite) {
   EXPECT_FALSE(detail::DecodeGifFirstImage(notGif.data(), notGif.size()));
 }
 
+TEST(DecodeGif, InterlacedFileFromImageMagick) {
+  const std::string base = std::string(VANTREL_TEST_DATA) + "/imagemagick_interlaced";
+  const std::optional<testing::Ppm> reference = testing::ReadPpm(base + ".ppm");
+  ASSERT_TRUE(reference);
+  std::optional<CanvasImage> image = Decode(testing::ReadWholeFile(base + ".gif"));
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->width, reference->width);
+  EXPECT_EQ(image->height, reference->height);
+  ASSERT_EQ(image->frameCount(), 1);
+  EXPECT_EQ(Pixels(image->frames[0]), reference->pixels);
+}
+
+// Pillow's animation of partial frames with a transparent index, against
+// ImageMagick's coalesced frames (alpha 0 where nothing was drawn yet).
+TEST(DecodeGif, AnimationFromPillowMatchesCoalescedFrames) {
+  const Bytes rgba = testing::ReadWholeFile(std::string(VANTREL_TEST_DATA) + "/pillow_animated.rgba");
+  std::optional<CanvasImage> image =
+      Decode(testing::ReadWholeFile(std::string(VANTREL_TEST_DATA) + "/pillow_animated.gif"));
+  ASSERT_TRUE(image);
+  ASSERT_EQ(image->width, 24);
+  ASSERT_EQ(image->height, 16);
+  const size_t framePixels = 24 * 16;
+  ASSERT_EQ(rgba.size() % (4 * framePixels), 0u);
+  ASSERT_EQ(size_t(image->frameCount()), rgba.size() / (4 * framePixels));
+  const int32_t delays[] = {70, 120, 50, 30};
+  for (int f = 0; f < image->frameCount(); ++f) {
+    std::vector<uint32_t> expected;
+    for (size_t i = 0; i < framePixels; ++i) {
+      const uint8_t* p = rgba.data() + (f * framePixels + i) * 4;
+      expected.push_back(p[3] == 0 ? kNone : (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2]);
+    }
+    EXPECT_EQ(Pixels(image->frames[f]), expected) << "frame " << f;
+    EXPECT_EQ(image->frames[f].delay, delays[f]) << "frame " << f;
+  }
+}
+
 }  // namespace
 }  // namespace vantrel::canvas

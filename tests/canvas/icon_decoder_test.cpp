@@ -209,5 +209,32 @@ TEST(DecodeIcon, RefusesWhatItCannotRead) {
   for (const Case& c : cases) EXPECT_FALSE(Decode(c.bytes)) << c.name;
 }
 
+// ImageMagick writes 32-bit BMP entries with alpha and mask, Pillow PNG
+// entries; the reference is ImageMagick's own flattening of the chosen
+// entry onto white, which rounds partly transparent pixels up to one level
+// differently from the exact c * a / 255 + 255 * (255 - a) / 255.
+TEST(DecodeIcon, FilesFromOtherProgramsMatchTheirReference) {
+  auto near = [](uint32_t a, uint32_t b) {
+    for (int shift = 0; shift < 24; shift += 8) {
+      const int d = int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF);
+      if (d < -1 || d > 1) return false;
+    }
+    return true;
+  };
+  for (const char* name : {"imagemagick_icon", "pillow_icon"}) {
+    const std::string base = std::string(VANTREL_TEST_DATA) + "/" + name;
+    const std::optional<testing::Ppm> reference = testing::ReadPpm(base + ".ppm");
+    ASSERT_TRUE(reference) << name;
+    std::optional<StillPicture> p = Decode(testing::ReadWholeFile(base + ".ico"));
+    ASSERT_TRUE(p) << name;
+    ASSERT_EQ(p->width, reference->width) << name;
+    ASSERT_EQ(p->height, reference->height) << name;
+    for (size_t i = 0; i < reference->pixels.size(); ++i) {
+      ASSERT_TRUE(near(p->pixels[i], reference->pixels[i]))
+          << name << " pixel " << i << ": " << std::hex << p->pixels[i] << " vs " << reference->pixels[i];
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vantrel::canvas

@@ -155,5 +155,19 @@ TEST(DecodePcx, RefusesWhatItCannotRead) {
   for (const Case& c : cases) EXPECT_FALSE(Decode(c.bytes)) << c.name;
 }
 
+// Files written by ImageMagick and Pillow, against what ImageMagick decodes.
+TEST(DecodePcx, FilesFromOtherProgramsMatchTheirReference) {
+  for (const char* name : {"imagemagick_rgb8", "pillow_mono"}) {
+    const std::string base = std::string(VANTREL_TEST_DATA) + "/" + name;
+    const std::optional<testing::Ppm> reference = testing::ReadPpm(base + ".ppm");
+    ASSERT_TRUE(reference) << name;
+    std::optional<StillPicture> p = Decode(testing::ReadWholeFile(base + ".pcx"));
+    ASSERT_TRUE(p) << name;
+    EXPECT_EQ(p->width, reference->width) << name;
+    EXPECT_EQ(p->height, reference->height) << name;
+    EXPECT_EQ(Pixels(*p), reference->pixels) << name;
+  }
+}
+
 }  // namespace
 }  // namespace vantrel::canvas
