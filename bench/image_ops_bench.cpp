@@ -49,12 +49,27 @@ void BM_ResampleNearest12MP(benchmark::State& state) {
     ResampleNearest(image, nw, nh);
     benchmark::DoNotOptimize(image.frames[0].pixels.data());
     state.PauseTiming();
-    image = CanvasImage{};  // freeing is not part of the zoom
+    image = CanvasImage{};  // freeing the result is not part of the zoom
     state.ResumeTiming();
   }
   state.SetLabel(std::to_string(nw) + "x" + std::to_string(nh));
 }
 BENCHMARK(BM_ResampleNearest12MP)->Arg(140)->Arg(500)->Unit(benchmark::kMillisecond);
+
+// From the pool's source without copying it first (the old frames need not
+// be freed either).
+void BM_ResampledNearest12MP(benchmark::State& state) {
+  const int32_t zoom = static_cast<int32_t>(state.range(0));
+  const CanvasImage& source = Photo12();
+  const int32_t nw = static_cast<int32_t>(MulDivRound(source.width, zoom, 1000));
+  const int32_t nh = static_cast<int32_t>(MulDivRound(source.height, zoom, 1000));
+  for (auto _ : state) {
+    CanvasImage image = ResampledNearest(source, nw, nh);
+    benchmark::DoNotOptimize(image.frames[0].pixels.data());
+  }
+  state.SetLabel(std::to_string(nw) + "x" + std::to_string(nh));
+}
+BENCHMARK(BM_ResampledNearest12MP)->Arg(140)->Arg(500)->Unit(benchmark::kMillisecond);
 
 // A 400 x 200 watermark with an antialiased edge: opaque inside, invisible
 // outside, partly see-through between.

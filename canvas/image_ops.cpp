@@ -130,15 +130,12 @@ void RotateAnyAngle(CanvasImage& image, int32_t degrees) {
 
 }  // namespace
 
-void ResampleNearest(CanvasImage& image, int32_t nw, int32_t nh) {
-  if (!FramesConsistent(image)) return;
+CanvasImage ResampledNearest(const CanvasImage& source, int32_t nw, int32_t nh) {
+  if (!FramesConsistent(source)) return CanvasImage{};
   nw = std::max(nw, 1);
   nh = std::max(nh, 1);
-  const int32_t w = image.width, h = image.height;
-  if (!NewSizeAllowed(image, nw, nh)) {
-    image = CanvasImage{};
-    return;
-  }
+  const int32_t w = source.width, h = source.height;
+  if (!NewSizeAllowed(source, nw, nh)) return CanvasImage{};
   // Fixed-point steps (source pixels per output pixel, times 256): the
   // column step from a double division, the row step from a ratio rounded
   // to single precision.
@@ -154,12 +151,12 @@ void ResampleNearest(CanvasImage& image, int32_t nw, int32_t nh) {
     return static_cast<int32_t>(std::min<int64_t>(p, limit - 1));
   };
   try {
+    CanvasImage result;
     std::vector<int32_t> columns(static_cast<size_t>(nw));
     for (int32_t x = 0; x < nw; ++x) columns[x] = position(x, stepX, w);
-    std::vector<ImageFrame> frames;
-    frames.reserve(image.frames.size());
+    result.frames.reserve(source.frames.size());
     const size_t rowWords = static_cast<size_t>(nw);
-    for (const ImageFrame& frame : image.frames) {
+    for (const ImageFrame& frame : source.frames) {
       ImageFrame out;
       out.transparentColour = NoColour;
       out.delay = frame.delay;
@@ -179,14 +176,19 @@ void ResampleNearest(CanvasImage& image, int32_t nw, int32_t nh) {
         for (size_t x = 0; x < rowWords; ++x) row[x] = srow[col[x]];
         previousRow = sy;
       }
-      frames.push_back(std::move(out));
+      result.frames.push_back(std::move(out));
     }
-    image.width = nw;
-    image.height = nh;
-    image.frames = std::move(frames);
+    result.width = nw;
+    result.height = nh;
+    return result;
   } catch (const std::bad_alloc&) {
-    image = CanvasImage{};
+    return CanvasImage{};
   }
+}
+
+void ResampleNearest(CanvasImage& image, int32_t nw, int32_t nh) {
+  if (!FramesConsistent(image)) return;
+  image = ResampledNearest(image, nw, nh);
 }
 
 void FlipImage(CanvasImage& image, int32_t turnType) {

@@ -124,6 +124,22 @@ TEST(ResampleNearest, WideSourcesKeepTheirColumns) {
   }
 }
 
+TEST(ResampledNearest, LeavesTheSourceAndMatchesTheInPlaceResult) {
+  const CanvasImage source = Numbered(333, 100, 2);
+  const CanvasImage copy = ResampledNearest(source, 99, 1001);
+  CanvasImage inPlace = source;
+  ResampleNearest(inPlace, 99, 1001);
+  ASSERT_EQ(copy.width, 99);
+  ASSERT_EQ(copy.height, 1001);
+  ASSERT_EQ(copy.frameCount(), 2);
+  for (size_t f = 0; f < 2; ++f) {
+    EXPECT_TRUE(copy.frames[f].pixels == inPlace.frames[f].pixels) << "frame " << f;
+    EXPECT_EQ(source.frames[f].transparentColour, 0x000000u) << "frame " << f;
+  }
+  EXPECT_EQ(source.width, 333);
+  EXPECT_FALSE(ResampledNearest(CanvasImage{}, 5, 5).usable());
+}
+
 TEST(ResampleNearest, SizesBelowOneCountAsOne) {
   CanvasImage image = Numbered(5, 4);
   ResampleNearest(image, 0, -7);
