@@ -1,11 +1,11 @@
 // CartoonBox drawing: the background surface, the composition of a client
 // rectangle (RenderRegion) and its capture as a 32-bit BMP (CaptureRegion).
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 
 #include "canvas/blend.h"
-#include "canvas/bmp_writer.h"
 #include "canvas/box_scale.h"
 #include "canvas/cartoon_box.h"
 #include "canvas/cartoon_box_impl.h"
@@ -16,6 +16,29 @@ namespace vantrel::canvas {
 namespace {
 
 void FillWords(uint32_t* p, size_t n, uint32_t value) { std::fill(p, p + n, value); }
+
+constexpr uint32_t kBmpHeaderBytes = 54;
+
+void Append32(PictureBytes& out, uint32_t v) {
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+
+// The 54-byte header of an uncompressed 32-bit BMP stored bottom row first.
+void AppendBmpHeader(PictureBytes& out, int32_t w, int32_t h) {
+  const uint32_t image = 4u * static_cast<uint32_t>(w) * static_cast<uint32_t>(h);
+  out.push_back('B');
+  out.push_back('M');
+  Append32(out, kBmpHeaderBytes + image);
+  Append32(out, 0);  // two reserved words
+  Append32(out, kBmpHeaderBytes);
+  Append32(out, 40);
+  Append32(out, static_cast<uint32_t>(w));
+  Append32(out, static_cast<uint32_t>(h));  // positive: bottom row first
+  Append32(out, 1 | (32u << 16));           // one plane, 32 bits per pixel
+  Append32(out, 0);                         // no compression
+  Append32(out, image);
+  for (int i = 0; i < 4; ++i) Append32(out, 0);  // resolutions, colours
+}
 
 // Copies the pw x ph picture onto the cw x ch surface with its top-left
 // corner at (ox, oy), cut at the surface edges.
@@ -36,7 +59,6 @@ uint32_t CartoonBox::Impl::FillPixel() const {
 }
 
 void CartoonBox::Impl::RebuildBackground() {
-  surface = PixelBuffer();
   surfaceWidth = surfaceHeight = 0;
   int32_t cw = 0, ch = 0;
   ClientSize(&cw, &ch);
@@ -44,8 +66,14 @@ void CartoonBox::Impl::RebuildBackground() {
   builtHeight = ch;
   // No surface for an empty client area, nor for one beyond the frame limit
   // (its composition then shows the plain fill colour).
-  if (!FrameSizeAllowed(cw, ch)) return;
-  surface = PixelBuffer(static_cast<size_t>(cw) * static_cast<size_t>(ch));
+  if (!FrameSizeAllowed(cw, ch)) {
+    surface = PixelBuffer();
+    return;
+  }
+  // A buffer that holds the new size and is not far larger is reused:
+  // fresh pages of a large allocation cost more than filling them.
+  const size_t needed = static_cast<size_t>(cw) * static_cast<size_t>(ch);
+  if (surface.size() < needed || surface.size() / 4 > needed) surface = PixelBuffer(needed);
   surfaceWidth = cw;
   surfaceHeight = ch;
 
@@ -56,7 +84,7 @@ void CartoonBox::Impl::RebuildBackground() {
                                                 static_cast<size_t>(picture->height)))
     picture.reset();
   uint32_t* s = surface.data();
-  const size_t n = surface.size();
+  const size_t n = needed;
   if (!picture) {
     FillWords(s, n, FillPixel());
     return;
@@ -160,9 +188,34 @@ PictureBytes CartoonBox::CaptureRegion(int32_t x, int32_t y, int32_t width, int3
   rect.top = static_cast<int32_t>(std::clamp<int64_t>(y, 0, ch));
   rect.right = static_cast<int32_t>(std::clamp<int64_t>(int64_t{x} + width, 0, cw));
   rect.bottom = static_cast<int32_t>(std::clamp<int64_t>(int64_t{y} + height, 0, ch));
-  std::optional<RegionBuffer> region = RenderRegion(rect, colour);
-  if (!region) return {};
-  return WriteBmp32(region->pixels.data(), region->width, region->height);
+  if (rect.empty()) return {};
+  const int32_t w = rect.right - rect.left, h = rect.bottom - rect.top;
+  if (!FrameSizeAllowed(w, h)) return {};
+  const uint64_t rowBytes = uint64_t{4} * static_cast<uint32_t>(w);
+  const uint64_t fileBytes = kBmpHeaderBytes + rowBytes * static_cast<uint32_t>(h);
+  if (fileBytes > UINT32_MAX) return {};  // the file size field is 32 bits wide
+  if (colour == NoColour) impl_->EnsureBackground();
+
+  // The same bytes as WriteBmp32 of RenderRegion(rect, colour), composed in
+  // bands of rows from the bottom up and appended in file order, so the
+  // rectangle is never held twice and the band stays in the cache.
+  PictureBytes out;
+  out.reserve(static_cast<size_t>(fileBytes));
+  AppendBmpHeader(out, w, h);
+  const int32_t bandRows = std::max<int32_t>(1, static_cast<int32_t>((256 * 1024) / rowBytes));
+  PixelBuffer band(static_cast<size_t>(w) * static_cast<size_t>(std::min(bandRows, h)));
+  for (int32_t bottom = rect.bottom; bottom > rect.top;) {
+    const int32_t top = std::max(rect.top, bottom - bandRows);
+    const int32_t rows = bottom - top;
+    impl_->Compose(ClientRect{rect.left, top, rect.right, bottom}, colour, band.data());
+    for (size_t i = 0, n = static_cast<size_t>(w) * rows; i < n; ++i) band[i] &= 0x00FFFFFFu;
+    for (int32_t r = rows - 1; r >= 0; --r) {
+      const auto* row = reinterpret_cast<const uint8_t*>(band.data() + static_cast<size_t>(r) * w);
+      out.insert(out.end(), row, row + rowBytes);
+    }
+    bottom = top;
+  }
+  return out;
 }
 
 }  // namespace vantrel::canvas

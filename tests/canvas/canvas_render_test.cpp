@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "canvas/bmp_writer.h"
 #include "tests/canvas/canvas_fixture.h"
 
 namespace vantrel::canvas::testing {
@@ -296,6 +297,49 @@ TEST(CanvasWithoutWindow, StampMoveAndCapture) {
   // Row 4 from the top is stored 43rd from the bottom; column 40 is red.
   EXPECT_EQ(Le32(bmp, 54 + (47 - 4) * 64 * 4 + 40 * 4), 0xFF0000u);
   EXPECT_EQ(Le32(bmp, 54 + (47 - 4) * 64 * 4 + 20 * 4), ColourToPixel(host.faceColour));
+}
+
+}  // namespace
+}  // namespace vantrel::canvas::testing
+
+namespace vantrel::canvas::testing {
+namespace {
+
+// The capture composes in bands straight into the file; it must give the
+// bytes that writing the composed region as a BMP gives.
+TEST(CaptureBands, SameBytesAsWritingTheComposedRegion) {
+  FakeCanvasHost host;
+  host.controlWidth = 1000;
+  host.controlHeight = 700;
+  CartoonBox canvas(host);
+  canvas.SetBorder(1);
+  canvas.SetPicDrawMode(3);
+  canvas.SetPic(Bmp32(3, 2, Pattern(3, 2)));
+  CartoonObject stamp;
+  std::vector<uint32_t> rgba;
+  for (uint32_t i = 0; i < 37 * 23; ++i) rgba.push_back((i * 7 % 256) << 24 | (i * 2654435761u & 0xFFFFFF));
+  stamp.WriteProperty(CartoonObject::kPicture, PropertyValue(PngRgba(37, 23, rgba)));
+  const ObjectId a = canvas.CreateObject(&stamp, -5, 600);
+  canvas.SetObjectAlpha(a, -40);
+  stamp.WriteProperty(CartoonObject::kTransparentColor, PropertyValue(int32_t{0x203010}));
+  stamp.WriteProperty(CartoonObject::kPicture, PropertyValue(Bmp32(3, 2, Pattern(3, 2))));
+  stamp.WriteProperty(CartoonObject::kAlpha, PropertyValue(int32_t{30}));
+  const ObjectId b = canvas.CreateObject(&stamp, 990, 0);
+  canvas.SetObjectZoom(b, 4000, 90000);
+  struct Case {
+    int32_t x, y, w, h;
+    uint32_t colour;
+  } cases[] = {{0, 0, 996, 696, NoColour}, {0, 0, 996, 696, 0x00FF8000}, {-3, 590, 40, 80, NoColour},
+               {985, 1, 11, 695, NoColour}, {0, 695, 996, 1, NoColour}};
+  for (const Case& c : cases) {
+    const ClientRect rect{std::max(c.x, 0), std::max(c.y, 0), std::min(c.x + c.w, 996),
+                          std::min(c.y + c.h, 696)};
+    auto region = canvas.RenderRegion(rect, c.colour);
+    ASSERT_TRUE(region.has_value());
+    const PictureBytes expected = WriteBmp32(region->pixels.data(), region->width, region->height);
+    EXPECT_TRUE(canvas.CaptureRegion(c.x, c.y, c.w, c.h, c.colour) == expected)
+        << "capture " << c.x << ", " << c.y << ", " << c.w << " x " << c.h;
+  }
 }
 
 }  // namespace
