@@ -18,10 +18,13 @@ namespace {
 
 // Bytes handed to the library per fill of its input buffer.
 constexpr size_t kJpegPieceSize = 4096;
-// Most scans a progressive stream may have: real files have about ten; a
-// stream of thousands of empty scans would make each pass over a large
-// picture again and again.
+// Most scans a stream may have, and most scans times pixels: each scan of a
+// progressive stream passes over the whole picture, even an empty one, so a
+// small hostile file of many scans would take minutes. Real files have about
+// ten scans; the product allows 32 scans at the frame size limit and over a
+// hundred for a 48 MP photograph.
 constexpr int kMaxJpegScans = 1000;
+constexpr uint64_t kMaxJpegScanPixels = uint64_t{1} << 33;
 // Most working memory (coefficient store of progressive streams) the library
 // may take: enough for a progressive 4:2:0 picture at the frame size limit.
 constexpr long kMaxJpegWorkingMemory = 1L << 30;
@@ -55,7 +58,9 @@ void OutputMessageSilently(j_common_ptr) {}
 
 void LimitScans(j_common_ptr cinfo) {
   auto* dinfo = reinterpret_cast<j_decompress_ptr>(cinfo);
-  if (dinfo->input_scan_number > kMaxJpegScans) ErrorExit(cinfo);
+  const uint64_t scans = static_cast<uint64_t>(dinfo->input_scan_number > 0 ? dinfo->input_scan_number : 0);
+  const uint64_t pixels = uint64_t{dinfo->image_width} * dinfo->image_height;
+  if (scans > kMaxJpegScans || scans * pixels > kMaxJpegScanPixels) ErrorExit(cinfo);
 }
 
 void InitSource(j_decompress_ptr) {}

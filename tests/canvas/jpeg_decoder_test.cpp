@@ -164,6 +164,32 @@ std::vector<uint8_t> HeaderClaiming(uint16_t w, uint16_t h) {
   return file;
 }
 
+// A small progressive stream claiming 8192 x 8192 with hundreds of empty
+// scans, each of which would pass over the whole picture.
+std::vector<uint8_t> ManyEmptyScans(int scans) {
+  JpegSpec spec;
+  spec.width = 16;
+  spec.height = 16;
+  spec.components = 1;
+  spec.progressive = true;
+  spec.samples.assign(256, 128);
+  std::vector<uint8_t> file = WriteJpeg(spec);
+  for (size_t i = 0; i + 9 < file.size(); ++i) {
+    if (file[i] == 0xFF && file[i + 1] == 0xC2) {
+      file[i + 5] = 0x20;  // height 8192
+      file[i + 6] = 0x00;
+      file[i + 7] = 0x20;  // width 8192
+      file[i + 8] = 0x00;
+      break;
+    }
+  }
+  file.resize(file.size() - 2);  // drop the end-of-image marker
+  const uint8_t emptyScan[] = {0xFF, 0xDA, 0x00, 0x08, 0x01, 0x01, 0x00, 0x01, 0x3F, 0x00, 0x00, 0x00};
+  for (int i = 0; i < scans; ++i) file.insert(file.end(), std::begin(emptyScan), std::end(emptyScan));
+  file.insert(file.end(), {0xFF, 0xD9});
+  return file;
+}
+
 TEST(DecodeJpeg, RejectedInputGivesNothing) {
   struct Case { const char* name; std::vector<uint8_t> bytes; };
   std::vector<Case> cases = {
@@ -172,6 +198,7 @@ TEST(DecodeJpeg, RejectedInputGivesNothing) {
       {"SOI then EOI", {0xFF, 0xD8, 0xFF, 0xD9, 0x00, 0x00}},
       {"65000 x 65000 header", HeaderClaiming(65000, 65000)},
       {"zero width header", HeaderClaiming(0, 16)},
+      {"400 empty progressive scans over 8192 x 8192", ManyEmptyScans(400)},
   };
   for (const Case& c : cases) {
     EXPECT_FALSE(Decode(c.bytes).has_value()) << c.name;
