@@ -9,6 +9,7 @@
 #include "canvas/blend.h"
 #include "canvas/bmp_writer.h"
 #include "canvas/image_ops.h"
+#include "canvas/pixel_memory.h"
 
 namespace vantrel::canvas {
 namespace {
@@ -119,7 +120,7 @@ void BM_WriteBmp32VersusMemcpy(benchmark::State& state) {
   const uint32_t* pixels = image.frames[0].pixels.data();
   const size_t bytes = 54 + size_t(w) * h * 4;
   using Clock = std::chrono::steady_clock;
-  double bmpSeconds = 0, copySeconds = 0;
+  double bmpSeconds = 0, copySeconds = 0, hintedSeconds = 0;
   for (auto _ : state) {
     const auto t0 = Clock::now();
     PictureBytes file = WriteBmp32(pixels, w, h);
@@ -132,13 +133,24 @@ void BM_WriteBmp32VersusMemcpy(benchmark::State& state) {
     benchmark::DoNotOptimize(copy.get());
     const auto t3 = Clock::now();
     copy.reset();
+    // The same copy into a block given the huge-page hint the writer uses.
+    const auto t4 = Clock::now();
+    copy.reset(new uint8_t[bytes]);
+    AdviseLargePixelBlock(copy.get(), bytes);
+    std::memcpy(copy.get(), pixels, bytes - 54);
+    benchmark::DoNotOptimize(copy.get());
+    const auto t5 = Clock::now();
+    copy.reset();
     bmpSeconds += std::chrono::duration<double>(t1 - t0).count();
     copySeconds += std::chrono::duration<double>(t3 - t2).count();
+    hintedSeconds += std::chrono::duration<double>(t5 - t4).count();
   }
   const double n = static_cast<double>(state.iterations());
   state.counters["bmp_ms"] = 1e3 * bmpSeconds / n;
   state.counters["memcpy_ms"] = 1e3 * copySeconds / n;
   state.counters["ratio"] = bmpSeconds / copySeconds;
+  state.counters["hinted_memcpy_ms"] = 1e3 * hintedSeconds / n;
+  state.counters["ratio_hinted"] = bmpSeconds / hintedSeconds;
 }
 BENCHMARK(BM_WriteBmp32VersusMemcpy)
     ->Args({4000, 3000})

@@ -6,6 +6,8 @@
 #include <limits>
 #include <new>
 
+#include "canvas/pixel_memory.h"
+
 namespace vantrel::canvas {
 namespace {
 
@@ -20,11 +22,13 @@ void Put32(uint8_t* p, uint32_t v) {
   Put16(p + 2, v >> 16);
 }
 
-// One row of pixel words into file bytes with the fourth byte cleared.
-void CopyRow(uint8_t* out, const uint32_t* row, size_t n) {
+// Clears the fourth byte of n pixels stored from p (at any alignment).
+void ClearFourthBytes(uint8_t* p, size_t n) {
   for (size_t i = 0; i < n; ++i) {
-    const uint32_t v = row[i] & 0x00FFFFFFu;
-    std::memcpy(out + 4 * i, &v, 4);  // little-endian: B, G, R, 0
+    uint32_t v;
+    std::memcpy(&v, p + 4 * i, 4);
+    v &= 0x00FFFFFFu;  // little-endian: B, G, R, 0
+    std::memcpy(p + 4 * i, &v, 4);
   }
 }
 
@@ -36,16 +40,22 @@ PictureBytes WriteBmp32(const uint32_t* pixels, int32_t width, int32_t height) {
   const uint64_t imageBytes = rowBytes * static_cast<uint32_t>(height);
   // The file size field is 32 bits wide; a larger picture cannot be written.
   if (imageBytes + kHeaderBytes > std::numeric_limits<uint32_t>::max()) return {};
+  const size_t total = static_cast<size_t>(imageBytes + kHeaderBytes);
   PictureBytes bytes;
   try {
-    bytes.resize(static_cast<size_t>(imageBytes + kHeaderBytes));
+    // One allocation of the final size. The rows are appended, not written
+    // over a zero-filled block, so every byte is written once from memory;
+    // the fourth bytes are then cleared while the row is still in cache.
+    bytes.reserve(total);
+    AdviseLargePixelBlock(bytes.data(), total);
+    bytes.resize(kHeaderBytes);
   } catch (const std::bad_alloc&) {
     return {};
   }
   uint8_t* h = bytes.data();
   h[0] = 'B';
   h[1] = 'M';
-  Put32(h + 2, static_cast<uint32_t>(imageBytes + kHeaderBytes));
+  Put32(h + 2, static_cast<uint32_t>(total));
   Put32(h + 6, 0);  // two reserved words
   Put32(h + 10, kHeaderBytes);
   Put32(h + 14, 40);
@@ -59,10 +69,13 @@ PictureBytes WriteBmp32(const uint32_t* pixels, int32_t width, int32_t height) {
   Put32(h + 42, 0);
   Put32(h + 46, 0);
   Put32(h + 50, 0);
-  uint8_t* out = h + kHeaderBytes;
   const size_t w = static_cast<size_t>(width);
-  for (int32_t y = height - 1; y >= 0; --y, out += rowBytes)
-    CopyRow(out, pixels + static_cast<size_t>(y) * w, w);
+  for (int32_t y = height - 1; y >= 0; --y) {
+    const uint8_t* row = reinterpret_cast<const uint8_t*>(pixels + static_cast<size_t>(y) * w);
+    const size_t at = bytes.size();
+    bytes.insert(bytes.end(), row, row + rowBytes);  // within the reserved capacity
+    ClearFourthBytes(bytes.data() + at, w);
+  }
   return bytes;
 }
 
