@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <utility>
 
 #include "canvas/cartoon_box_impl.h"
@@ -15,12 +16,14 @@ namespace {
 
 constexpr int64_t kLastId = std::numeric_limits<int32_t>::max();
 
-// Applies the zoom step to image: unchanged for factors <= 0 or for
-// 1000 x 1000; the empty image when a side comes out below one pixel or the
-// result would exceed the frame limits; frames resampled otherwise.
-void ZoomImage(CanvasImage& image, int32_t zoomX, int32_t zoomY) {
-  if (zoomX <= 0 || zoomY <= 0 || (zoomX == 1000 && zoomY == 1000)) return;
-  if (!image.usable()) return;
+// The zoom step applied to image, as a new image. Factors <= 0 or a pair of
+// 1000 leave it as it is (nullopt); a side below one pixel, or a result
+// beyond the frame limits, gives the empty image; otherwise the frames are
+// resampled from the unchanged input, in two passes when one axis shrinks
+// and the other grows.
+std::optional<CanvasImage> ZoomedImage(const CanvasImage& image, int32_t zoomX, int32_t zoomY) {
+  if (zoomX <= 0 || zoomY <= 0 || (zoomX == 1000 && zoomY == 1000)) return std::nullopt;
+  if (!image.usable()) return std::nullopt;
   const int64_t nw = MulDivRound(image.width, zoomX, 1000);
   const int64_t nh = MulDivRound(image.height, zoomY, 1000);
   const bool twoPasses = (zoomX < 1000 && zoomY > 1000) || (zoomX > 1000 && zoomY < 1000);
@@ -29,16 +32,12 @@ void ZoomImage(CanvasImage& image, int32_t zoomX, int32_t zoomY) {
            static_cast<uint64_t>(w) * static_cast<uint64_t>(h) * image.frames.size() <=
                kMaxTotalPixelWords;
   };
-  if (nw <= 0 || nh <= 0 || !fits(nw, nh) || (twoPasses && !fits(nw, image.height))) {
-    image = CanvasImage{};
-    return;
-  }
-  if (twoPasses) {
-    ResampleNearest(image, static_cast<int32_t>(nw), image.height);
-    ResampleNearest(image, static_cast<int32_t>(nw), static_cast<int32_t>(nh));
-  } else {
-    ResampleNearest(image, static_cast<int32_t>(nw), static_cast<int32_t>(nh));
-  }
+  if (nw <= 0 || nh <= 0 || !fits(nw, nh) || (twoPasses && !fits(nw, image.height)))
+    return CanvasImage{};
+  if (twoPasses)
+    return ResampledNearest(ResampledNearest(image, static_cast<int32_t>(nw), image.height),
+                            static_cast<int32_t>(nw), static_cast<int32_t>(nh));
+  return ResampledNearest(image, static_cast<int32_t>(nw), static_cast<int32_t>(nh));
 }
 
 ObjectView MakeView(const CanvasObject& o) {
@@ -117,15 +116,30 @@ void CartoonBox::Impl::BuildCurrentImage(CanvasObject& o) {
     o.current = pool.Retain(o.source);
     return;
   }
-  // Without a rotation the zoomed size is known before any copy is made.
-  if (!rotate && o.zoomX > 0 && o.zoomY > 0 &&
-      (MulDivRound(source->width, o.zoomX, 1000) <= 0 ||
-       MulDivRound(source->height, o.zoomY, 1000) <= 0))
-    return;
-  CanvasImage image = *source;
-  if (flip) FlipImage(image, o.turnType);
-  if (rotate) RotateImage(image, o.angle);
-  ZoomImage(image, o.zoomX, o.zoomY);
+  // The steps work on a private image; the source is copied only when a
+  // flip or rotation must change it in place, and zooming reads it as it is.
+  CanvasImage image;
+  const CanvasImage* input = source;
+  if (flip || rotate) {
+    image = *source;
+    if (flip) FlipImage(image, o.turnType);
+    if (rotate) RotateImage(image, o.angle);
+    input = &image;
+  }
+  if (std::optional<CanvasImage> zoomed = ZoomedImage(*input, o.zoomX, o.zoomY)) {
+    image = std::move(*zoomed);
+    input = &image;
+  }
+  const bool recolour = o.trendDepth > 0 || o.light != 0;
+  if (input == source) {
+    // Only factors that zoom nothing were asked for: the result equals the
+    // source, which the pool would find again.
+    if (!recolour) {
+      o.current = pool.Retain(o.source);
+      return;
+    }
+    image = *source;
+  }
   if (o.trendDepth > 0) TrendImage(image, o.trendColor, o.trendDepth);
   if (o.light != 0) LightImage(image, o.light);
   o.current = pool.InternImage(std::move(image));
