@@ -306,3 +306,55 @@ TEST_F(ObjectsTest, HandlerThatClosesTheWindowStopsAtOnce) {
 
 }  // namespace
 }  // namespace vantrel::canvas::testing
+
+namespace vantrel::canvas::testing {
+namespace {
+
+// The current image goes through flip, zoom, trend and light in that order,
+// each from the template's settings; the source stays untouched.
+struct StepsCase {
+  const char* name;
+  int32_t turnType, zoom, trendDepth, light;
+  std::vector<uint32_t> firstRow;
+  bool sharesSource = false;  // the steps gave the source's content again
+};
+
+class CurrentImageSteps : public CanvasFixture, public ::testing::WithParamInterface<StepsCase> {};
+
+TEST_P(CurrentImageSteps, AppliedInOrderToAPrivateImage) {
+  const StepsCase& c = GetParam();
+  SetInt(CartoonObject::kTurnType, c.turnType);
+  SetInt(CartoonObject::kZoom, c.zoom);
+  SetInt(CartoonObject::kTrendDepth, c.trendDepth);
+  SetInt(CartoonObject::kTrendColor, 0xFFFFFF);
+  SetInt(CartoonObject::kLight, c.light);
+  const ObjectId id = Stamp(Bmp32(2, 1, {0x102030, 0x405060}), 0, 0);
+  const ObjectView v = *box->Object(id);
+  ASSERT_NE(v.currentImage, nullptr) << c.name;
+  const ImageFrame& f = v.currentImage->frames[0];
+  std::vector<uint32_t> row(f.pixels.begin(), f.pixels.begin() + v.currentImage->width);
+  EXPECT_EQ(row, c.firstRow) << c.name;
+  EXPECT_EQ(v.currentImage == v.sourceImage, c.sharesSource) << c.name;
+  EXPECT_EQ(v.sourceImage->frames[0].pixels[0], 0x102030u) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CurrentImageSteps,
+    ::testing::Values(StepsCase{"mirror", 1, 1000, 0, 0, {0x405060, 0x102030}},
+                      StepsCase{"mirror then zoom", 1, 2000, 0, 0,
+                                {0x405060, 0x405060, 0x102030, 0x102030}},
+                      StepsCase{"upside down of one row is the source again", 2, 1000, 0, 0,
+                                {0x102030, 0x405060}, true},
+                      StepsCase{"brighter", 0, 1000, 0, 100, {0x204060, 0x80A0C0}},
+                      StepsCase{"half way to white", 0, 1000, 50, 0, {0x889098, 0xA0A8B0}},
+                      StepsCase{"zoom then half way to white then brighter", 0, 2000, 50, 10,
+                                {0x969EA7, 0x969EA7, 0xB0B9C2, 0xB0B9C2}}),
+    [](const auto& info) {
+      std::string n = info.param.name;
+      for (char& ch : n)
+        if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+      return n;
+    });
+
+}  // namespace
+}  // namespace vantrel::canvas::testing
