@@ -262,7 +262,15 @@ std::optional<GifResult> ComposeGif(const uint8_t* data, size_t size, size_t max
     unsigned delayWord = 0;
     unsigned disposal = 0;
 
-    while (pos < size && result.frames.size() < maxFrames) {
+    // The screen itself holds the newest frame until the next image comes
+    // (then it is copied) or the walk ends (then it is moved), so the last
+    // frame costs no copy. All frames together stay within the budget.
+    const size_t budgetFrames = static_cast<size_t>(kMaxTotalPixelWords / framePixels);
+    const size_t frameLimit = std::min(maxFrames, budgetFrames);
+    bool screenHoldsFrame = false;
+    int32_t screenDelay = 0;
+
+    while (pos < size) {
       const uint8_t introducer = data[pos];
       if (introducer == 0x21) {
         if (size - pos < 2) break;
@@ -297,6 +305,9 @@ std::optional<GifResult> ComposeGif(const uint8_t* data, size_t size, size_t max
       const uint8_t packed = desc[8];
       pos += 10;
 
+      // One more frame would pass the limit: the walk ends, earlier frames stay.
+      if (result.frames.size() + (screenHoldsFrame ? 1 : 0) >= frameLimit) break;
+
       uint32_t colours[256];
       unsigned colourCount = globalCount;
       if (packed & 0x80) {
@@ -320,6 +331,14 @@ std::optional<GifResult> ComposeGif(const uint8_t* data, size_t size, size_t max
           for (unsigned i = 0; i < colourCount; ++i)
             if (colours[i] == colours[transparentIndex]) transparent[i] = true;
         }
+      }
+
+      if (screenHoldsFrame) {
+        ImageFrame frame;
+        frame.delay = screenDelay;
+        frame.pixels = screen;
+        result.frames.push_back(std::move(frame));
+        screenHoldsFrame = false;
       }
 
       // Step 1 and 2: put back what the previous image covered, then keep
@@ -350,15 +369,13 @@ std::optional<GifResult> ComposeGif(const uint8_t* data, size_t size, size_t max
                            imageWidth,    imageHeight, (packed & 0x40) != 0, colours,
                            transparent};
       if (!DecodeImageData(data, size, pos, draw)) break;
-
-      if ((result.frames.size() + 1) * framePixels > kMaxTotalPixelWords) break;
+      screenHoldsFrame = true;
+      screenDelay = delayWord == 0 ? 50 : static_cast<int32_t>(delayWord) * 10;
+    }
+    if (screenHoldsFrame) {
       ImageFrame frame;
-      frame.delay = delayWord == 0 ? 50 : static_cast<int32_t>(delayWord) * 10;
-      if (result.frames.size() + 1 == maxFrames) {
-        frame.pixels = std::move(screen);
-      } else {
-        frame.pixels = screen;
-      }
+      frame.delay = screenDelay;
+      frame.pixels = std::move(screen);
       result.frames.push_back(std::move(frame));
     }
   } catch (const std::bad_alloc&) {
