@@ -8,6 +8,7 @@
 
 #include "canvas/blend.h"
 #include "canvas/bmp_writer.h"
+#include "canvas/box_scale.h"
 #include "canvas/image_ops.h"
 #include "canvas/pixel_memory.h"
 
@@ -71,6 +72,19 @@ void BM_ResampledNearest12MP(benchmark::State& state) {
   state.SetLabel(std::to_string(nw) + "x" + std::to_string(nh));
 }
 BENCHMARK(BM_ResampledNearest12MP)->Arg(140)->Arg(500)->Unit(benchmark::kMillisecond);
+
+// The stretched background: a 12 MP picture scaled to the 564 x 564 view
+// and a small one scaled up to it.
+void BM_BoxScaleTo564(benchmark::State& state) {
+  const CanvasImage source = state.range(0) ? Photo12() : Photo(100, 100);
+  std::vector<uint32_t> dest(564 * 564);
+  for (auto _ : state) {
+    BoxScale(source.frames[0].pixels.data(), source.width, source.height, dest.data(), 564, 564);
+    benchmark::DoNotOptimize(dest.data());
+  }
+  state.SetLabel(std::to_string(source.width) + "x" + std::to_string(source.height));
+}
+BENCHMARK(BM_BoxScaleTo564)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 // A 400 x 200 watermark with an antialiased edge: opaque inside, invisible
 // outside, partly see-through between.

@@ -1,8 +1,10 @@
 // Area-averaging (box filter) scaling, separable: each source row is first
 // scaled horizontally, then output rows average the scaled rows they cover.
-// Weights are the exact overlaps of source and output pixels, measured in
-// units where a source pixel spans the output size and an output pixel the
-// source size, so every weight is an integer.
+// An output pixel's weight for a source pixel is the share of its area that
+// the source pixel covers. Overlaps are exact integers (a source pixel spans
+// the output size, an output pixel the source size); the shares are then
+// held in 0.16 fixed point, adding up to exactly 1 per output pixel, so no
+// division is needed per pixel and a uniform colour stays exactly.
 #include "canvas/box_scale.h"
 
 #include <algorithm>
@@ -12,15 +14,16 @@
 namespace vantrel::canvas {
 namespace {
 
+constexpr uint32_t kOne = 1u << 16;  // weight 1.0
+
 // Which source pixels one output pixel covers, and by how much.
 struct Span {
-  int32_t first = 0;  // first source index
-  int32_t count = 0;  // number of source pixels
-  size_t weights = 0; // offset into the weight list
+  int32_t first = 0;   // first source index
+  int32_t count = 0;   // number of source pixels
+  size_t weights = 0;  // offset into the weight list
 };
 
-// Spans for scaling n source pixels to m output pixels; the weights of one
-// span add up to n.
+// Spans for scaling n source pixels to m output pixels.
 void BuildSpans(int64_t n, int64_t m, std::vector<Span>& spans, std::vector<uint32_t>& weights) {
   spans.resize(static_cast<size_t>(m));
   weights.clear();
@@ -32,9 +35,15 @@ void BuildSpans(int64_t n, int64_t m, std::vector<Span>& spans, std::vector<uint
     s.first = static_cast<int32_t>(first);
     s.count = static_cast<int32_t>(last - first + 1);
     s.weights = weights.size();
+    // Shares of the output pixel's area (n in all): differences of the
+    // rounded running total, so they never go negative and add up to
+    // exactly kOne.
+    int64_t covered = 0, previous = 0;
     for (int64_t i = first; i <= last; ++i) {
-      const int64_t overlap = std::min((i + 1) * m, end) - std::max(i * m, begin);
-      weights.push_back(static_cast<uint32_t>(overlap));
+      covered += std::min((i + 1) * m, end) - std::max(i * m, begin);
+      const int64_t total = (covered * kOne + n / 2) / n;
+      weights.push_back(static_cast<uint32_t>(total - previous));
+      previous = total;
     }
   }
 }
@@ -55,49 +64,50 @@ void BoxScale(const uint32_t* src, int32_t sw, int32_t sh, uint32_t* dst, int32_
     BuildSpans(sh, dh, rows, rowWeights);
 
     // One source row scaled horizontally: blue, green, red per output
-    // column in 8.8 fixed point.
+    // column in 8.8 fixed point (at most 255 * 256).
     const size_t channels = static_cast<size_t>(dw) * 3;
     std::vector<uint32_t> scaled(channels);
     int32_t scaledRow = -1;
     auto scaleRow = [&](int32_t j) {
       if (j == scaledRow) return;
       const uint32_t* s = src + static_cast<size_t>(j) * static_cast<size_t>(sw);
-      const uint64_t half = static_cast<uint64_t>(sw) / 2;
-      for (int32_t x = 0; x < dw; ++x) {
+      uint32_t* out = scaled.data();
+      for (int32_t x = 0; x < dw; ++x, out += 3) {
         const Span& span = columns[static_cast<size_t>(x)];
         const uint32_t* w = columnWeights.data() + span.weights;
-        uint64_t b = 0, g = 0, r = 0;
+        const uint32_t* p = s + span.first;
+        uint32_t b = 0, g = 0, r = 0;  // at most 255 * 2^16
         for (int32_t i = 0; i < span.count; ++i) {
-          const uint32_t p = s[span.first + i];
-          b += uint64_t{w[i]} * (p & 0xFF);
-          g += uint64_t{w[i]} * ((p >> 8) & 0xFF);
-          r += uint64_t{w[i]} * ((p >> 16) & 0xFF);
+          b += w[i] * (p[i] & 0xFF);
+          g += w[i] * ((p[i] >> 8) & 0xFF);
+          r += w[i] * ((p[i] >> 16) & 0xFF);
         }
-        uint32_t* out = scaled.data() + 3 * static_cast<size_t>(x);
-        out[0] = static_cast<uint32_t>((b * 256 + half) / static_cast<uint64_t>(sw));
-        out[1] = static_cast<uint32_t>((g * 256 + half) / static_cast<uint64_t>(sw));
-        out[2] = static_cast<uint32_t>((r * 256 + half) / static_cast<uint64_t>(sw));
+        out[0] = (b + 128) >> 8;
+        out[1] = (g + 128) >> 8;
+        out[2] = (r + 128) >> 8;
       }
       scaledRow = j;
     };
 
-    std::vector<uint64_t> sums(channels);
-    const uint64_t divisor = static_cast<uint64_t>(sh) * 256;
+    std::vector<uint32_t> sums(channels);  // at most 255 * 256 * 2^16 < 2^32
     for (int32_t y = 0; y < dh; ++y) {
       const Span& span = rows[static_cast<size_t>(y)];
       const uint32_t* w = rowWeights.data() + span.weights;
-      std::fill(sums.begin(), sums.end(), 0);
+      std::fill(sums.begin(), sums.end(), 0u);
       for (int32_t i = 0; i < span.count; ++i) {
         scaleRow(span.first + i);
-        const uint64_t weight = w[i];
-        for (size_t c = 0; c < channels; ++c) sums[c] += weight * scaled[c];
+        const uint32_t weight = w[i];
+        const uint32_t* h = scaled.data();
+        uint32_t* acc = sums.data();
+        for (size_t c = 0; c < channels; ++c) acc[c] += weight * h[c];
       }
       uint32_t* out = dst + static_cast<size_t>(y) * static_cast<size_t>(dw);
-      for (int32_t x = 0; x < dw; ++x) {
-        const uint64_t* s = sums.data() + 3 * static_cast<size_t>(x);
-        const uint32_t b = static_cast<uint32_t>((s[0] + divisor / 2) / divisor);
-        const uint32_t g = static_cast<uint32_t>((s[1] + divisor / 2) / divisor);
-        const uint32_t r = static_cast<uint32_t>((s[2] + divisor / 2) / divisor);
+      const uint32_t* s = sums.data();
+      for (int32_t x = 0; x < dw; ++x, s += 3) {
+        // Rounded to 8 bits; the sum plus a half stays below 2^32.
+        const uint32_t b = (s[0] + (1u << 23)) >> 24;
+        const uint32_t g = (s[1] + (1u << 23)) >> 24;
+        const uint32_t r = (s[2] + (1u << 23)) >> 24;
         out[x] = (r << 16) | (g << 8) | b;
       }
     }

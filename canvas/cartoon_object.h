@@ -32,8 +32,11 @@ class CartoonObject {
   explicit CartoonObject(TextRenderer* textRenderer = nullptr);
 
   // Write and read properties 8..31 by number with the template's rules
-  // (clamps, rebuilds of the template image). Unknown numbers or a value of
-  // the wrong kind are ignored / give an empty value.
+  // (clamps, rebuilds of the template image). Integers and colours are
+  // int32_t (a colour as its bit pattern), truth values bool (an int32_t is
+  // taken as non-zero), text std::string, pictures, sounds and the font
+  // PictureBytes. Writes of unknown numbers or of a value of the wrong kind
+  // are ignored; reads of unknown numbers give the integer 0.
   void WriteProperty(int32_t number, const PropertyValue& value);
   PropertyValue ReadProperty(int32_t number) const;
 

@@ -51,6 +51,17 @@ TEST(BoxScale, AveragesTheAreaEachOutputPixelCovers) {
   }
 }
 
+TEST(BoxScale, LargeRatiosStillAverageEverySourcePixel) {
+  // 1000 (and 70000) source pixels into one: each weighs about 1/n; a
+  // stripe pattern of 0 and 200 averages to 100 in either direction.
+  for (int32_t n : {1000, 70000}) {
+    std::vector<uint32_t> row(static_cast<size_t>(n));
+    for (int32_t i = 0; i < n; ++i) row[size_t(i)] = Grey(i % 2 ? 200 : 0);
+    EXPECT_EQ(Scale(row, n, 1, 1, 1), std::vector<uint32_t>{Grey(100)}) << n << " wide";
+    EXPECT_EQ(Scale(row, 1, n, 1, 1), std::vector<uint32_t>{Grey(100)}) << n << " high";
+  }
+}
+
 TEST(BoxScale, IdentitySizeCopiesWithOpaqueOutput) {
   const std::vector<uint32_t> src = {0xFF010203, 0x00040506, 0x7F070809, 0x000A0B0C, 0x0D0E0F10, 0x11121314};
   EXPECT_EQ(Scale(src, 3, 2, 3, 2), (std::vector<uint32_t>{0x00010203, 0x00040506, 0x00070809,
