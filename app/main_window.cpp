@@ -3,6 +3,8 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTimer>
+#include <algorithm>
 #include <stdexcept>
 
 #include "app/button_control.h"
@@ -15,6 +17,12 @@
 #include "app/template_control.h"
 
 namespace vantrel::app {
+namespace {
+
+// How long a window manager may take to put its frame around a new window.
+constexpr int kFrameSettleMs = 250;
+
+}  // namespace
 
 MainWindow::MainWindow(const WindowDescription& d, Control::EventSink sink)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -120,10 +128,19 @@ QSize MainWindow::FrameExtra() const { return frameGeometry().size() - size(); }
 
 void MainWindow::ShowCentred() {
   show();
+  FitOuterRect();
+  // A window manager may add its frame only after the window is mapped.
+  QTimer::singleShot(kFrameSettleMs, this, [this] {
+    if (FrameExtra() != fittedExtra_) FitOuterRect();
+  });
+}
+
+void MainWindow::FitOuterRect() {
   // Where the window system draws a frame, the outer rectangle keeps the
   // stored size; without one the client area has it.
-  const QSize extra = FrameExtra();
-  if (!extra.isNull()) setFixedSize(outerWidth_ - extra.width(), outerHeight_ - extra.height());
+  fittedExtra_ = FrameExtra();
+  setFixedSize(std::max(0, outerWidth_ - fittedExtra_.width()),
+               std::max(0, outerHeight_ - fittedExtra_.height()));
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
     const QRect s = screen->geometry();
     move(s.x() + (s.width() - outerWidth_) / 2, s.y() + (s.height() - outerHeight_) / 2);

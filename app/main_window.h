@@ -52,10 +52,14 @@ class MainWindow : public QWidget, public Control {
   Control* Create(const ControlDescription& d);
   // Outer size less client size (the frame the window system draws).
   QSize FrameExtra() const;
+  // Sizes the client area so the outer rectangle has the stored size, and
+  // centres it on the primary screen.
+  void FitOuterRect();
 
   uint32_t windowId_;
   int32_t outerWidth_;
   int32_t outerHeight_;
+  QSize fittedExtra_;
   std::vector<Control*> controls_;
   std::map<uint32_t, Control*> byId_;
   std::function<void()> onClosed_;
