@@ -1,5 +1,6 @@
 // The canvas on screen: the sample photograph inside its sunken edge, the
 // picture box clipping it, and mouse messages in client coordinates.
+#include <QFontMetrics>
 #include <QImage>
 
 #include "app/canvas_widget.h"
@@ -114,6 +115,24 @@ TEST_F(WindowTest, CanvasSettingsReadBackByNumber) {
   for (const Case& c : cases) EXPECT_EQ(Read(ids::kCanvas, c.number), c.value) << c.what;
   EXPECT_EQ(Read(ids::kCanvas, 10), PropertyValue{assets::SamplePhoto()});
   EXPECT_EQ(Read(ids::kTemplate, 11), PropertyValue{assets::Emblem()});
+}
+
+TEST_F(WindowTest, TemplateTextIsDrawnInItsColourOverNothing) {
+  Write(ids::kTemplate, 10, 0x0000FF);  // red
+  Write(ids::kTemplate, 8, std::string("水印\r\nAb"));
+  const canvas::CanvasImage& image = control<TemplateControl>(ids::kTemplate)->object().TemplateImage();
+  ASSERT_TRUE(image.usable());
+  size_t glyph = 0, clear = 0, other = 0;
+  for (uint32_t p : image.frames[0].pixels) {
+    if (p == 0x00FF0000u) ++glyph;          // TT 0, red
+    else if ((p >> 24) == 255u) ++clear;    // invisible
+    else ++other;
+  }
+  EXPECT_GT(glyph, 10u);
+  EXPECT_GT(clear, glyph);
+  EXPECT_EQ(other, 0u);
+  // Two lines: taller than one line of the font.
+  EXPECT_GT(image.height, QFontMetrics(QApplication::font()).height());
 }
 
 }  // namespace
