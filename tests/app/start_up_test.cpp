@@ -210,6 +210,17 @@ TEST_F(WindowTest, DispatchToAMissingWindowOrControlIsFatal) {
   }
 }
 
+TEST(StartUp, FailedAllocationNamesItsSize) {
+  Shell shell;
+  ASSERT_TRUE(shell.Start());
+  SeenBox seen;
+  auto answered = AnswerBox(&seen);
+  shell.AllocationFailed(1315446);
+  ASSERT_TRUE(answered->answered());
+  EXPECT_EQ(seen.text, QStringLiteral("运行时出错!\n\n错误信息：分配 1315446 字节内存失败!\n"));
+  EXPECT_EQ(shell.exitCode(), -1);
+}
+
 TEST(StartUp, BrokenDescriptionEndsInTheFatalBox) {
   WindowDescription broken = MainWindowDescription();
   broken.controls[1].id = broken.controls[0].id;
