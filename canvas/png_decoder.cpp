@@ -29,14 +29,9 @@ struct PngJob {
   png_uint_32 height;
   int passes;
   int channels;  // of the decoded rows: 3 (RGB) or 4 (RGBA, or the words themselves)
-  const char* lastError;  // text of the library error that ended the decode
 };
 
-void PngErrorSilently(png_structp png, png_const_charp message) {
-  auto* job = static_cast<PngJob*>(png_get_error_ptr(png));
-  if (job) job->lastError = message;
-  png_longjmp(png, 1);
-}
+void PngErrorSilently(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 
 void PngWarningSilently(png_structp, png_const_charp) {}
 
