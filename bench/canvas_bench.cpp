@@ -1,6 +1,7 @@
 // The canvas on large photographs: one repaint of the visible 564 x 564
 // area, one drag step of the watermark as the editor does it, one zoom
-// change of the background, and the capture of the whole canvas beside a
+// change of the background, the creation of an object from a template
+// holding the photograph, and the capture of the whole canvas beside a
 // plain memcpy of as many bytes.
 #include <benchmark/benchmark.h>
 
@@ -193,6 +194,53 @@ void BM_CaptureWholeCanvas(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * (54 + int64_t{w} * h * 4));
 }
 BENCHMARK(BM_CaptureWholeCanvas)->ArgName("MP")->Arg(12)->Arg(48)->Unit(benchmark::kMillisecond);
+
+// A template holding a decoded 12 or 48 MP photograph, as after loading a
+// background, and a canvas of its own.
+struct StampScene {
+  explicit StampScene(int megapixels) {
+    const int32_t w = megapixels == 48 ? 8000 : 4000, h = megapixels == 48 ? 6000 : 3000;
+    box = std::make_unique<CartoonBox>(host);
+    tmpl.WriteProperty(CartoonObject::kPicture, PropertyValue(PhotoBmp(w, h)));
+  }
+  BenchHost host;
+  std::unique_ptr<CartoonBox> box;
+  CartoonObject tmpl;
+};
+
+StampScene& StampSceneOf(int megapixels) {
+  static std::unique_ptr<StampScene> scene;
+  static int held = 0;
+  if (!scene || held != megapixels) {
+    scene.reset();
+    scene = std::make_unique<StampScene>(megapixels);
+    held = megapixels;
+  }
+  return *scene;
+}
+
+// One object created from the template and destroyed again. Arg "kept" 1
+// keeps an earlier object of the same template alive meanwhile, so the
+// pool already holds its image; 0 makes every creation pool it anew.
+void BM_CreateObjectFromTemplate(benchmark::State& state) {
+  StampScene& scene = StampSceneOf(static_cast<int>(state.range(0)));
+  CartoonBox& box = *scene.box;
+  const ObjectId kept = state.range(1) ? box.CreateObject(&scene.tmpl, 0, 0) : 0;
+  for (auto _ : state) {
+    const ObjectId id = box.CreateObject(&scene.tmpl, 0, 0);
+    benchmark::DoNotOptimize(id);
+    box.DestroyObjects({id});
+  }
+  if (kept) box.DestroyObjects({kept});
+  scene.host.pending.clear();
+}
+BENCHMARK(BM_CreateObjectFromTemplate)
+    ->ArgNames({"MP", "kept"})
+    ->Args({12, 0})
+    ->Args({12, 1})
+    ->Args({48, 0})
+    ->Args({48, 1})
+    ->Unit(benchmark::kMicrosecond);
 
 // The yardstick: copying the capture's number of bytes into a fresh buffer.
 void BM_MemcpyOfCaptureSize(benchmark::State& state) {
