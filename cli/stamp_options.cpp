@@ -129,8 +129,8 @@ ParseResult ParseStampOptions(const std::vector<std::string>& args) {
     return r;
   };
 
-  struct Spec { char shortName; std::string_view longName; bool takesValue; };
-  static constexpr Spec kSpecs[] = {
+  struct OptionDef { char shortName; std::string_view longName; bool takesValue; };
+  static constexpr OptionDef kOptionDefs[] = {
       {'w', "watermark", true}, {'t', "transparency", true}, {'p', "at", true},
       {'g', "anchor", true},    {0, "margin", true},         {'o', "output", true},
       {0, "format", true},      {0, "quality", true},        {'j', "jobs", true},
@@ -149,7 +149,7 @@ ParseResult ParseStampOptions(const std::vector<std::string>& args) {
       onlyFiles = true;
       continue;
     }
-    const Spec* spec = nullptr;
+    const OptionDef* def = nullptr;
     std::optional<std::string> value;
     std::string shown;
     if (arg[1] == '-') {
@@ -159,27 +159,27 @@ ParseResult ParseStampOptions(const std::vector<std::string>& args) {
         value = std::string(name.substr(eq + 1));
         name = name.substr(0, eq);
       }
-      for (const Spec& s : kSpecs)
-        if (s.longName == name) spec = &s;
+      for (const OptionDef& s : kOptionDefs)
+        if (s.longName == name) def = &s;
       shown = "--" + std::string(name);
-      if (!spec) return fail("unknown option " + shown);
-      if (!spec->takesValue && value) return fail(shown + " takes no value");
+      if (!def) return fail("unknown option " + shown);
+      if (!def->takesValue && value) return fail(shown + " takes no value");
     } else {
-      for (const Spec& s : kSpecs)
-        if (s.shortName == arg[1]) spec = &s;
+      for (const OptionDef& s : kOptionDefs)
+        if (s.shortName == arg[1]) def = &s;
       shown = arg.substr(0, 2);
-      if (!spec) return fail("unknown option " + shown);
+      if (!def) return fail("unknown option " + shown);
       if (arg.size() > 2) {
-        if (!spec->takesValue) return fail(shown + " takes no value");
+        if (!def->takesValue) return fail(shown + " takes no value");
         value = arg.substr(2);
       }
     }
-    if (spec->takesValue && !value) {
+    if (def->takesValue && !value) {
       if (i + 1 >= args.size()) return fail(shown + " needs a value");
       value = args[++i];
     }
 
-    const std::string_view name = spec->longName;
+    const std::string_view name = def->longName;
     const std::string v = value.value_or("");
     if (name == "watermark") {
       if (v.empty()) return fail("--watermark needs a file name");
