@@ -1,0 +1,149 @@
+#include "app/qt_editor_host.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <new>
+
+#include "app/shell.h"
+#include "canvas/cartoon_box.h"
+#include "canvas/cartoon_object.h"
+#include "editor/file_bytes.h"
+
+namespace vantrel::app {
+namespace {
+
+// Bytes of a picture of 32-bit pixels, for the failed-allocation message.
+size_t PixelBytes(int64_t width, int64_t height) {
+  if (width <= 0 || height <= 0) return 0;
+  return static_cast<size_t>(width) * static_cast<size_t>(height) * 4;
+}
+
+}  // namespace
+
+bool AskYesNo(const std::string& text) {
+  QMessageBox box(QMessageBox::Question, QStringLiteral("信息："), QString::fromStdString(text),
+                  QMessageBox::Yes | QMessageBox::No, nullptr);
+  box.setWindowModality(Qt::ApplicationModal);
+  return box.exec() == QMessageBox::Yes;
+}
+
+QtEditorHost::QtEditorHost(Shell& shell) : shell_(shell) {}
+
+QtEditorHost::~QtEditorHost() {
+  while (busyDepth_ > 0) SetBusy(false);
+}
+
+// The editor's and the window's property values are the same variant.
+editor::PropertyValue QtEditorHost::ReadProperty(uint32_t windowId, uint32_t controlId,
+                                                 int32_t number) {
+  return shell_.ReadProperty(windowId, controlId, number);
+}
+
+void QtEditorHost::WriteProperty(uint32_t windowId, uint32_t controlId, int32_t number,
+                                 const editor::PropertyValue& value) {
+  shell_.WriteProperty(windowId, controlId, number, value);
+}
+
+int32_t QtEditorHost::CreateObject(int32_t x, int32_t y, bool visible) {
+  canvas::CartoonBox* box = shell_.canvasBox();
+  if (!box) return 0;
+  const canvas::CartoonObject* tmpl = shell_.templateObject();
+  try {
+    return box->CreateObject(tmpl, x, y, visible);
+  } catch (const std::bad_alloc&) {
+    const canvas::CanvasImage* image = tmpl ? &tmpl->TemplateImage() : nullptr;
+    shell_.AllocationFailed(image ? PixelBytes(image->width, image->height) : 0);
+    return 0;
+  }
+}
+
+void QtEditorHost::DestroyObjects(int32_t id) {
+  if (canvas::CartoonBox* box = shell_.canvasBox()) box->DestroyObjects({id});
+}
+
+void QtEditorHost::SetObjectAlpha(int32_t id, int32_t alpha) {
+  if (canvas::CartoonBox* box = shell_.canvasBox()) box->SetObjectAlpha(id, alpha);
+}
+
+void QtEditorHost::SetObjectLayer(int32_t id, int32_t layer) {
+  if (canvas::CartoonBox* box = shell_.canvasBox()) box->SetObjectLayer(id, layer);
+}
+
+int32_t QtEditorHost::GetObjectLeft(int32_t id) {
+  const canvas::CartoonBox* box = shell_.canvasBox();
+  return box ? box->GetObjectLeft(id) : 0;
+}
+
+int32_t QtEditorHost::GetObjectTop(int32_t id) {
+  const canvas::CartoonBox* box = shell_.canvasBox();
+  return box ? box->GetObjectTop(id) : 0;
+}
+
+int32_t QtEditorHost::GetObjectWidth(int32_t id) {
+  const canvas::CartoonBox* box = shell_.canvasBox();
+  return box ? box->GetObjectWidth(id) : 0;
+}
+
+int32_t QtEditorHost::GetObjectHeight(int32_t id) {
+  const canvas::CartoonBox* box = shell_.canvasBox();
+  return box ? box->GetObjectHeight(id) : 0;
+}
+
+void QtEditorHost::SetObjectZoom(int32_t id, int32_t zoomX, int32_t zoomY) {
+  canvas::CartoonBox* box = shell_.canvasBox();
+  if (!box) return;
+  try {
+    box->SetObjectZoom(id, zoomX, zoomY);
+  } catch (const std::bad_alloc&) {
+    const auto scaled = [](int32_t side, int32_t zoom) {
+      return static_cast<int64_t>(side) * zoom / 1000;
+    };
+    shell_.AllocationFailed(PixelBytes(scaled(box->GetObjectWidth(id), zoomX),
+                                       scaled(box->GetObjectHeight(id), zoomY)));
+  }
+}
+
+editor::Bytes QtEditorHost::CaptureRegion(int32_t x, int32_t y, int32_t width, int32_t height) {
+  canvas::CartoonBox* box = shell_.canvasBox();
+  if (!box) return {};
+  try {
+    return box->CaptureRegion(x, y, width, height);
+  } catch (const std::bad_alloc&) {
+    // Too large to capture: the editor reports the save as failed.
+    return {};
+  }
+}
+
+bool QtEditorHost::RunCommonDialog() { return shell_.RunCommonDialog(); }
+
+void QtEditorHost::ShowMessage(const std::string& text) { shell_.ShowMessage(text); }
+
+bool QtEditorHost::AskYesNo(const std::string& text) { return app::AskYesNo(text); }
+
+void QtEditorHost::ProcessPendingMessages() { shell_.ProcessPendingMessages(); }
+
+editor::Bytes QtEditorHost::ReadFileBytes(const std::string& path) {
+  try {
+    return editor::ReadFileBytes(path);
+  } catch (const std::bad_alloc&) {
+    return {};
+  }
+}
+
+bool QtEditorHost::WriteFileBytes(const std::string& path, const editor::Bytes& bytes) {
+  return editor::WriteFileBytes(path, bytes);
+}
+
+bool QtEditorHost::FileExists(const std::string& path) { return editor::FileExists(path); }
+
+void QtEditorHost::SetBusy(bool busy) {
+  if (busy) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    ++busyDepth_;
+  } else if (busyDepth_ > 0) {
+    QApplication::restoreOverrideCursor();
+    --busyDepth_;
+  }
+}
+
+}  // namespace vantrel::app
