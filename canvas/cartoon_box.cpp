@@ -269,7 +269,9 @@ ObjectId CartoonBox::CreateObject(const CartoonObject* tmpl, int32_t x, int32_t 
     o->type = tmpl->type();
     o->collideAllowed = tmpl->collideAllowed();
     o->collidedSound = d.pool.InternBytes(tmpl->collidedSound());
-    o->source = d.pool.InternImage(tmpl->TemplateImage());
+    // The template's own image is pooled by reference: no copy, and its hash
+    // is computed once per template image.
+    o->source = d.pool.InternImage(tmpl->TemplateImageShared(), tmpl->TemplateImageHash());
     d.BuildCurrentImage(*o);
   }
   o->note = std::move(note);

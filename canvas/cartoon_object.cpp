@@ -6,6 +6,7 @@
 #include <new>
 
 #include "canvas/decode.h"
+#include "canvas/resource_pool.h"
 
 namespace vantrel::canvas {
 namespace {
@@ -32,18 +33,32 @@ PropertyValue Colour(uint32_t c) { return static_cast<int32_t>(c); }
 
 }  // namespace
 
-CartoonObject::CartoonObject(TextRenderer* textRenderer) : textRenderer_(textRenderer) {}
+CartoonObject::CartoonObject(TextRenderer* textRenderer)
+    : textRenderer_(textRenderer), image_(EmptyImage()) {}
+
+const std::shared_ptr<const CartoonObject::BuiltImage>& CartoonObject::EmptyImage() {
+  static const std::shared_ptr<const BuiltImage> empty = std::make_shared<const BuiltImage>();
+  return empty;
+}
 
 void CartoonObject::RebuildImage() {
   try {
+    auto built = std::make_shared<BuiltImage>();
     if (!text_.empty()) {
-      image_ = textRenderer_ ? textRenderer_->DrawText(text_, font_, textColor_) : CanvasImage{};
+      if (textRenderer_) built->image = textRenderer_->DrawText(text_, font_, textColor_);
     } else {
-      image_ = DecodePicture(picture_, transparentColor_, autoGetTransColor_);
+      built->image = DecodePicture(picture_, transparentColor_, autoGetTransColor_);
     }
+    image_ = std::move(built);
   } catch (const std::bad_alloc&) {
-    image_ = CanvasImage{};
+    image_ = EmptyImage();
   }
+}
+
+uint64_t CartoonObject::TemplateImageHash() const {
+  const BuiltImage& built = *image_;
+  std::call_once(built.hashOnce, [&built] { built.hash = ResourcePool::HashImage(built.image); });
+  return built.hash;
 }
 
 void CartoonObject::WriteProperty(int32_t number, const PropertyValue& value) {

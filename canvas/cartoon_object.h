@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <variant>
 
@@ -40,8 +42,16 @@ class CartoonObject {
   void WriteProperty(int32_t number, const PropertyValue& value);
   PropertyValue ReadProperty(int32_t number) const;
 
-  // The current template image (possibly empty).
-  const CanvasImage& TemplateImage() const { return image_; }
+  // The current template image (possibly empty). It is never changed in
+  // place: a rebuild replaces it, so objects stamped earlier can keep it.
+  const CanvasImage& TemplateImage() const { return image_->image; }
+  // The same image, shared (never null).
+  std::shared_ptr<const CanvasImage> TemplateImageShared() const {
+    return std::shared_ptr<const CanvasImage>(image_, &image_->image);
+  }
+  // Its content hash (ResourcePool::HashImage), computed once per image on
+  // first need; safe to call from several threads on one template.
+  uint64_t TemplateImageHash() const;
 
   // Stored values, as CreateObject copies them.
   const std::string& text() const { return text_; }
@@ -70,10 +80,17 @@ class CartoonObject {
   int32_t type() const { return type_; }
 
  private:
+  // The template image with its content hash, made when first asked for.
+  struct BuiltImage {
+    CanvasImage image;
+    mutable std::once_flag hashOnce;
+    mutable uint64_t hash = 0;
+  };
+  static const std::shared_ptr<const BuiltImage>& EmptyImage();
   void RebuildImage();
 
   TextRenderer* textRenderer_;
-  CanvasImage image_;
+  std::shared_ptr<const BuiltImage> image_;
   std::string text_;
   PictureBytes font_;
   uint32_t textColor_ = 0;

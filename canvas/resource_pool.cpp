@@ -48,8 +48,6 @@ uint64_t HashRange(const uint8_t* p, size_t n, uint64_t seed) {
   return Finish(Mix(h, n));
 }
 
-constexpr size_t kMaxRecent = 16;
-
 }  // namespace
 
 ResourcePool::ResourcePool() = default;
@@ -85,44 +83,53 @@ bool ResourcePool::ImagesEqual(const CanvasImage& a, const CanvasImage& b) {
   return true;
 }
 
-ResourcePool::ImageEntry* ResourcePool::FindImage(const CanvasImage& image, uint64_t hash) const {
+ResourcePool::ImageEntry* ResourcePool::FindImage(const std::shared_ptr<const CanvasImage>& image,
+                                                  uint64_t hash) const {
   auto [first, last] = images_.equal_range(hash);
+  // The very same image first: sharing it needs no comparison.
   for (auto it = first; it != last; ++it)
-    if (ImagesEqual(it->second->image, image)) return it->second.get();
+    if (it->second->image == image) return it->second.get();
+  for (auto it = first; it != last; ++it)
+    if (ImagesEqual(*it->second->image, *image)) return it->second.get();
   return nullptr;
 }
 
-ResourcePool::ImageHandle ResourcePool::AddImage(std::unique_ptr<ImageEntry> entry) {
+ResourcePool::ImageEntry* ResourcePool::FindImage(const CanvasImage& image, uint64_t hash) const {
+  auto [first, last] = images_.equal_range(hash);
+  for (auto it = first; it != last; ++it)
+    if (ImagesEqual(*it->second->image, image)) return it->second.get();
+  return nullptr;
+}
+
+ResourcePool::ImageHandle ResourcePool::AddImage(std::shared_ptr<const CanvasImage> image,
+                                                 uint64_t hash) {
+  auto entry = std::make_unique<ImageEntry>();
+  entry->image = std::move(image);
+  entry->hash = hash;
   entry->refs = 1;
   ImageEntry* raw = entry.get();
-  images_.emplace(raw->hash, std::move(entry));
+  images_.emplace(hash, std::move(entry));
   return raw;
+}
+
+ResourcePool::ImageHandle ResourcePool::InternImage(std::shared_ptr<const CanvasImage> image,
+                                                    uint64_t hash) {
+  if (!image || !image->usable()) return nullptr;
+  if (ImageEntry* found = FindImage(image, hash)) {
+    ++found->refs;
+    return found;
+  }
+  return AddImage(std::move(image), hash);
 }
 
 ResourcePool::ImageHandle ResourcePool::InternImage(const CanvasImage& image) {
   if (!image.usable()) return nullptr;
-  // The same image object interned before and unchanged since: one
-  // comparison against its entry instead of hashing it again.
-  if (auto it = recent_.find(&image); it != recent_.end()) {
-    if (ImagesEqual(it->second->image, image)) {
-      ++it->second->refs;
-      return it->second;
-    }
-    recent_.erase(it);
-  }
   const uint64_t hash = HashImage(image);
-  ImageEntry* found = FindImage(image, hash);
-  if (found) {
+  if (ImageEntry* found = FindImage(image, hash)) {
     ++found->refs;
-  } else {
-    auto entry = std::make_unique<ImageEntry>();
-    entry->image = image;
-    entry->hash = hash;
-    found = const_cast<ImageEntry*>(AddImage(std::move(entry)));
+    return found;
   }
-  if (recent_.size() >= kMaxRecent) recent_.clear();
-  recent_[&image] = found;
-  return found;
+  return AddImage(std::make_shared<const CanvasImage>(image), hash);
 }
 
 ResourcePool::ImageHandle ResourcePool::InternImage(CanvasImage&& image) {
@@ -132,10 +139,7 @@ ResourcePool::ImageHandle ResourcePool::InternImage(CanvasImage&& image) {
     ++found->refs;
     return found;
   }
-  auto entry = std::make_unique<ImageEntry>();
-  entry->image = std::move(image);
-  entry->hash = hash;
-  return AddImage(std::move(entry));
+  return AddImage(std::make_shared<const CanvasImage>(std::move(image)), hash);
 }
 
 ResourcePool::ImageHandle ResourcePool::Retain(ImageHandle handle) {
@@ -143,20 +147,10 @@ ResourcePool::ImageHandle ResourcePool::Retain(ImageHandle handle) {
   return handle;
 }
 
-void ResourcePool::ForgetRecent(const ImageEntry* entry) {
-  for (auto it = recent_.begin(); it != recent_.end();) {
-    if (it->second == entry)
-      it = recent_.erase(it);
-    else
-      ++it;
-  }
-}
-
 void ResourcePool::Release(ImageHandle handle) {
   if (!handle) return;
   auto* entry = const_cast<ImageEntry*>(handle);
   if (--entry->refs > 0) return;
-  ForgetRecent(entry);
   auto [first, last] = images_.equal_range(entry->hash);
   for (auto it = first; it != last; ++it) {
     if (it->second.get() == entry) {
@@ -208,7 +202,7 @@ void ResourcePool::Release(BlobHandle handle) {
 }
 
 const CanvasImage* ResourcePool::Image(ImageHandle handle) {
-  return handle ? &handle->image : nullptr;
+  return handle ? handle->image.get() : nullptr;
 }
 const PictureBytes* ResourcePool::Bytes(BlobHandle handle) {
   return handle ? &handle->bytes : nullptr;
@@ -217,7 +211,6 @@ int32_t ResourcePool::RefCount(ImageHandle handle) { return handle ? handle->ref
 int32_t ResourcePool::RefCount(BlobHandle handle) { return handle ? handle->refs : 0; }
 
 void ResourcePool::Clear() {
-  recent_.clear();
   images_.clear();
   blobs_.clear();
 }

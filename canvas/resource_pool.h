@@ -25,10 +25,14 @@ class ResourcePool {
   ResourcePool(const ResourcePool&) = delete;
   ResourcePool& operator=(const ResourcePool&) = delete;
 
+  // Interns a shared immutable image whose content hash (HashImage) is
+  // known. An entry holding this very image is found by identity; an entry
+  // holding another image with the same hash is compared in full. When the
+  // content is new, the entry takes a reference to the same image, without
+  // copying or hashing it. An absent or unusable image pools nothing and
+  // gives null.
+  ImageHandle InternImage(std::shared_ptr<const CanvasImage> image, uint64_t hash);
   // Interns a copy of image (copied only when no equal entry exists).
-  // Repeated interning of the same image object that is unchanged since its
-  // last interning is verified by comparison against that entry, without
-  // hashing it again. An unusable image pools nothing and gives null.
   ImageHandle InternImage(const CanvasImage& image);
   // Interns an image handed over: taken without copy when it is new.
   ImageHandle InternImage(CanvasImage&& image);
@@ -57,20 +61,19 @@ class ResourcePool {
   static bool ImagesEqual(const CanvasImage& a, const CanvasImage& b);
 
  private:
+  ImageEntry* FindImage(const std::shared_ptr<const CanvasImage>& image, uint64_t hash) const;
   ImageEntry* FindImage(const CanvasImage& image, uint64_t hash) const;
-  ImageHandle AddImage(std::unique_ptr<ImageEntry> entry);
+  ImageHandle AddImage(std::shared_ptr<const CanvasImage> image, uint64_t hash);
   BlobEntry* FindBytes(const PictureBytes& bytes, uint64_t hash) const;
-  void ForgetRecent(const ImageEntry* entry);
 
   std::unordered_multimap<uint64_t, std::unique_ptr<ImageEntry>> images_;
   std::unordered_multimap<uint64_t, std::unique_ptr<BlobEntry>> blobs_;
-  // The entry last interned from a given image object (by address); a
-  // candidate that is checked by comparison before use.
-  std::unordered_map<const CanvasImage*, ImageEntry*> recent_;
 };
 
+// The image is never changed once pooled; others (the template that made
+// it, other canvases' pools) may hold it too.
 struct ResourcePool::ImageEntry {
-  CanvasImage image;
+  std::shared_ptr<const CanvasImage> image;
   uint64_t hash = 0;
   int32_t refs = 0;
 };

@@ -195,6 +195,48 @@ TEST_F(ObjectsTest, ObjectsFromAnUnchangedTemplateShareOneSourceImage) {
   EXPECT_EQ(box->PooledImageCount(), 0u);
 }
 
+// The source image is the template's own decoded image, not a copy; a
+// second template or a second canvas with the same picture shares it, and
+// it lives on after the templates rebuild or go.
+TEST_F(ObjectsTest, SourceIsTheTemplatesOwnImage) {
+  SetPicture(SolidBmp(16, 8, 0x00A0B0C0));
+  const CanvasImage* own = &tmpl.TemplateImage();
+  const uint32_t* ownPixels = own->frames[0].pixels.data();
+  const ObjectId a = box->CreateObject(&tmpl, 0, 0);
+  ASSERT_EQ(box->Object(a)->sourceImage, own);
+  EXPECT_EQ(box->Object(a)->sourceImage->frames[0].pixels.data(), ownPixels);
+  EXPECT_EQ(box->Object(a)->currentImage, own);
+
+  ObjectId b = 0;
+  {
+    CartoonObject second;
+    second.WriteProperty(CartoonObject::kPicture, PropertyValue(SolidBmp(16, 8, 0x00A0B0C0)));
+    ASSERT_NE(&second.TemplateImage(), own);
+    b = box->CreateObject(&second, 30, 0);
+  }
+  EXPECT_EQ(box->Object(b)->sourceImage, own);
+  EXPECT_EQ(box->PooledImageCount(), 1u);
+  EXPECT_EQ(box->CurrentImageRefCount(a), 4);
+
+  FakeCanvasHost otherHost;
+  otherHost.controlWidth = 50;
+  otherHost.controlHeight = 50;
+  CartoonBox otherBox(otherHost);
+  const ObjectId c = otherBox.CreateObject(&tmpl, 0, 0);
+  EXPECT_EQ(otherBox.Object(c)->sourceImage, own);
+
+  SetPicture(SolidBmp(4, 4, 0x00102030));
+  ASSERT_NE(&tmpl.TemplateImage(), own);
+  const ObjectView v = *box->Object(a);
+  EXPECT_EQ(v.sourceImage, own);
+  ASSERT_EQ(v.sourceImage->width, 16);
+  EXPECT_EQ(v.sourceImage->frames[0].pixels[16 * 8 - 1], 0x00A0B0C0u);
+  EXPECT_EQ(box->RenderRegion({0, 0, 1, 1})->pixels[0] & 0xFFFFFFu, 0xA0B0C0u);
+  box->DestroyObjects({a, b});
+  EXPECT_EQ(box->PooledImageCount(), 0u);
+  EXPECT_EQ(otherBox.Object(c)->sourceImage->frames[0].pixels[0], 0x00A0B0C0u);
+}
+
 struct ZoomCase {
   const char* name;
   int32_t width, height;

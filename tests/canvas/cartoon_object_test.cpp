@@ -5,7 +5,10 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "canvas/resource_pool.h"
 
 namespace vantrel::canvas {
 namespace {
@@ -176,6 +179,47 @@ TEST(CartoonObject, EmptyOrUndecodablePictureEmptiesTheImage) {
   t.WriteProperty(P::kPicture, Bmp24(3, 2, std::vector<uint32_t>(6, 0x808080)));
   t.WriteProperty(P::kPicture, PictureBytes{'B', 'M'});
   EXPECT_FALSE(t.TemplateImage().usable());
+}
+
+// The shared image is the template image itself with the hash of its
+// content; a rebuild replaces both and leaves the earlier image to whoever
+// still holds it.
+TEST(CartoonObject, RebuildReplacesTheSharedImageAndItsHash) {
+  CartoonObject t;
+  t.WriteProperty(P::kTransparentColor, int32_t{0});
+  t.WriteProperty(P::kPicture, Bmp24(3, 2, std::vector<uint32_t>(6, 0x808080)));
+  const std::shared_ptr<const CanvasImage> before = t.TemplateImageShared();
+  ASSERT_EQ(before.get(), &t.TemplateImage());
+  const uint64_t hashBefore = t.TemplateImageHash();
+  EXPECT_EQ(hashBefore, ResourcePool::HashImage(*before));
+
+  t.WriteProperty(P::kTransparentColor, int32_t{0x808080});
+  const std::shared_ptr<const CanvasImage> after = t.TemplateImageShared();
+  EXPECT_NE(after.get(), before.get());
+  EXPECT_EQ(after.get(), &t.TemplateImage());
+  EXPECT_EQ(t.TemplateImageHash(), ResourcePool::HashImage(*after));
+  EXPECT_NE(t.TemplateImageHash(), hashBefore);
+  EXPECT_EQ(before->frames[0].transparentColour, 0u);
+  EXPECT_EQ(after->frames[0].transparentColour, 0x808080u);
+
+  t.WriteProperty(P::kPicture, PictureBytes());
+  ASSERT_NE(t.TemplateImageShared(), nullptr);
+  EXPECT_FALSE(t.TemplateImageShared()->usable());
+  EXPECT_EQ(t.TemplateImageHash(), ResourcePool::HashImage(CanvasImage{}));
+}
+
+// Stamping threads share one const template: the first need of the hash
+// may come from several of them at once.
+TEST(CartoonObject, HashAskedFromSeveralThreadsAtOnce) {
+  CartoonObject t;
+  t.WriteProperty(P::kPicture, Bmp24(64, 64, std::vector<uint32_t>(64 * 64, 0x123456)));
+  const CartoonObject& shared = t;
+  std::vector<uint64_t> seen(4);
+  std::vector<std::thread> threads;
+  for (size_t i = 0; i < seen.size(); ++i)
+    threads.emplace_back([&shared, &seen, i] { seen[i] = shared.TemplateImageHash(); });
+  for (std::thread& th : threads) th.join();
+  for (uint64_t h : seen) EXPECT_EQ(h, ResourcePool::HashImage(t.TemplateImage()));
 }
 
 TEST(CartoonObject, StoredEmblemKeepsItsAlpha) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace vantrel::canvas {
@@ -79,6 +80,9 @@ TEST(ResourcePool, EmptyImagesAndBlobsPoolNothing) {
   noFrames.height = 3;
   EXPECT_EQ(pool.InternImage(noFrames), nullptr);
   EXPECT_EQ(pool.InternBytes(PictureBytes{}), nullptr);
+  EXPECT_EQ(pool.InternImage(std::shared_ptr<const CanvasImage>{}, 0), nullptr);
+  auto sharedEmpty = std::make_shared<const CanvasImage>(noFrames);
+  EXPECT_EQ(pool.InternImage(sharedEmpty, ResourcePool::HashImage(*sharedEmpty)), nullptr);
   EXPECT_EQ(pool.ImageEntryCount(), 0u);
   EXPECT_EQ(pool.BlobEntryCount(), 0u);
   pool.Release(ResourcePool::ImageHandle{nullptr});  // releasing nothing is harmless
@@ -131,6 +135,84 @@ TEST(ResourcePool, SameImageObjectChangedInPlaceGetsItsOwnEntry) {
   EXPECT_EQ(ResourcePool::RefCount(h4), 1);
   EXPECT_EQ(pool.ImageEntryCount(), 2u);
 }
+
+// A shared image is pooled by reference; a second interning finds it by
+// identity, by equal content, or (a hash that collides) not at all.
+struct SharedCase {
+  const char* name;
+  std::function<ResourcePool::ImageHandle(ResourcePool&, const std::shared_ptr<const CanvasImage>&)>
+      second;
+  bool shared;
+};
+
+class PoolSharedImage : public ::testing::TestWithParam<SharedCase> {};
+
+TEST_P(PoolSharedImage, EntryHoldsTheCallersImage) {
+  const SharedCase& c = GetParam();
+  ResourcePool pool;
+  auto first = std::make_shared<const CanvasImage>(MakeImage(7, 5, 2, 11));
+  const uint32_t* pixels = first->frames[1].pixels.data();
+  auto ha = pool.InternImage(first, ResourcePool::HashImage(*first));
+  ASSERT_NE(ha, nullptr) << c.name;
+  EXPECT_EQ(ResourcePool::Image(ha), first.get()) << c.name;
+  EXPECT_EQ(ResourcePool::Image(ha)->frames[1].pixels.data(), pixels) << c.name;
+  EXPECT_EQ(first.use_count(), 2) << c.name;
+
+  auto hb = c.second(pool, first);
+  ASSERT_NE(hb, nullptr) << c.name;
+  EXPECT_EQ(ha == hb, c.shared) << c.name;
+  EXPECT_EQ(pool.ImageEntryCount(), c.shared ? 1u : 2u) << c.name;
+  EXPECT_EQ(ResourcePool::RefCount(ha), c.shared ? 2 : 1) << c.name;
+  EXPECT_EQ(ResourcePool::Image(ha), first.get()) << c.name;
+
+  // The last release drops the pool's reference; the caller's image stays.
+  pool.Release(ha);
+  if (!c.shared) {
+    EXPECT_EQ(first.use_count(), 1) << c.name;
+  }
+  pool.Release(hb);
+  EXPECT_EQ(pool.ImageEntryCount(), 0u) << c.name;
+  EXPECT_EQ(first.use_count(), 1) << c.name;
+  EXPECT_EQ(first->frames[1].pixels.data(), pixels) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PoolSharedImage,
+    ::testing::Values(
+        SharedCase{"the same image",
+                   [](ResourcePool& pool, const std::shared_ptr<const CanvasImage>& first) {
+                     return pool.InternImage(first, ResourcePool::HashImage(*first));
+                   },
+                   true},
+        SharedCase{"an equal image of another owner",
+                   [](ResourcePool& pool, const std::shared_ptr<const CanvasImage>&) {
+                     auto other = std::make_shared<const CanvasImage>(MakeImage(7, 5, 2, 11));
+                     return pool.InternImage(other, ResourcePool::HashImage(*other));
+                   },
+                   true},
+        SharedCase{"an equal image handed over",
+                   [](ResourcePool& pool, const std::shared_ptr<const CanvasImage>&) {
+                     return pool.InternImage(MakeImage(7, 5, 2, 11));
+                   },
+                   true},
+        SharedCase{"an equal image copied in",
+                   [](ResourcePool& pool, const std::shared_ptr<const CanvasImage>&) {
+                     const CanvasImage copy = MakeImage(7, 5, 2, 11);
+                     return pool.InternImage(copy);
+                   },
+                   true},
+        SharedCase{"other content with a colliding hash",
+                   [](ResourcePool& pool, const std::shared_ptr<const CanvasImage>& first) {
+                     auto other = std::make_shared<const CanvasImage>(MakeImage(7, 5, 2, 12));
+                     return pool.InternImage(other, ResourcePool::HashImage(*first));
+                   },
+                   false}),
+    [](const auto& info) {
+      std::string n = info.param.name;
+      for (char& ch : n)
+        if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+      return n;
+    });
 
 TEST(ResourcePool, BlobsShareByLengthAndBytes) {
   ResourcePool pool;
