@@ -13,6 +13,7 @@
 #include "assets/embedded_assets.h"
 #include "canvas/cartoon_box.h"
 #include "canvas/cartoon_object.h"
+#include "canvas/resource_pool.h"
 #include "tests/canvas/canvas_test_pictures.h"
 
 namespace vantrel::bench {
@@ -241,6 +242,16 @@ BENCHMARK(BM_CreateObjectFromTemplate)
     ->Args({48, 0})
     ->Args({48, 1})
     ->Unit(benchmark::kMicrosecond);
+
+// What the first creation from a newly built template image adds once: the
+// hash of its content.
+void BM_HashTemplateImage(benchmark::State& state) {
+  StampScene& scene = StampSceneOf(static_cast<int>(state.range(0)));
+  const CanvasImage& image = scene.tmpl.TemplateImage();
+  for (auto _ : state) benchmark::DoNotOptimize(ResourcePool::HashImage(image));
+  state.SetBytesProcessed(state.iterations() * int64_t{image.width} * image.height * 4);
+}
+BENCHMARK(BM_HashTemplateImage)->ArgName("MP")->Arg(12)->Arg(48)->Unit(benchmark::kMillisecond);
 
 // The yardstick: copying the capture's number of bytes into a fresh buffer.
 void BM_MemcpyOfCaptureSize(benchmark::State& state) {
