@@ -1,0 +1,597 @@
+// The whole road through the real window with the editor bound: pictures
+// loaded through the real file dialogs, transparency and zoom with keys on
+// the sliders, scrolling with keys, the watermark dragged with the mouse,
+// the composition saved through the real save dialog and checked pixel by
+// pixel against the blending rule; failed saves, the overwrite question, the
+// busy pointer, and the saved bytes against vantrel-stamp's.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QListView>
+#include <QMessageBox>
+#include <QPointer>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/canvas_widget.h"
+#include "app/editor_binding.h"
+#include "app/main_window.h"
+#include "app/qt_editor_host.h"
+#include "app/shell.h"
+#include "canvas/blend.h"
+#include "canvas/decode.h"
+#include "canvas/image.h"
+#include "cli/stamp_composition.h"
+#include "editor/editor.h"
+#include "editor/window_ids.h"
+#include "tests/cli/test_pictures.h"
+
+namespace vantrel::app {
+namespace {
+
+using cli::test::Rgb;
+using cli::test::Rgba;
+
+// ---- answering the modal dialogs in turn -------------------------------------
+
+// What one modal window was and how it looked when it came.
+struct SeenModal {
+  bool fileDialog = false;
+  bool save = false;      // a save dialog
+  QString caption;        // message boxes
+  QString text;
+  bool busyPointer = false;  // the busy pointer was showing
+};
+
+bool BusyPointerShowing() {
+  const QCursor* c = QApplication::overrideCursor();
+  return c && c->shape() == Qt::WaitCursor;
+}
+
+// Answers each modal window that comes, in order, with the next step; a
+// modal window beyond the steps is recorded and closed.
+class ModalScript {
+ public:
+  using Step = std::function<void(QWidget*)>;
+
+  ModalScript() {
+    timer_.setInterval(20);
+    QObject::connect(&timer_, &QTimer::timeout, [this] { Poll(); });
+    timer_.start();
+  }
+
+  // The file dialog gets `path` in its name field and Return.
+  ModalScript& Choose(const QString& path) {
+    steps_.push_back([path](QWidget* modal) {
+      auto* dialog = qobject_cast<QFileDialog*>(modal);
+      auto* edit = dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
+      if (!edit) return modal->close(), void();
+      // As typing does: the file picked in the list before (the name the
+      // dialog started with) is picked no more.
+      if (auto* list = dialog->findChild<QListView*>(QStringLiteral("listView"))) list->clearSelection();
+      edit->setText(path);
+      QTest::keyClick(edit, Qt::Key_Return);
+    });
+    return *this;
+  }
+  // A message box is answered with `button`.
+  ModalScript& Press(QMessageBox::StandardButton button) {
+    steps_.push_back([button](QWidget* modal) {
+      auto* box = qobject_cast<QMessageBox*>(modal);
+      QAbstractButton* b = box ? box->button(button) : nullptr;
+      if (!b) return modal->close(), void();
+      b->click();
+    });
+    return *this;
+  }
+
+  const std::vector<SeenModal>& seen() const { return seen_; }
+  size_t unexpected() const { return unexpected_; }
+
+ private:
+  void Poll() {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || modal == last_) return;
+    last_ = modal;
+    SeenModal s;
+    s.busyPointer = BusyPointerShowing();
+    if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+      s.fileDialog = true;
+      s.save = dialog->acceptMode() == QFileDialog::AcceptSave;
+    } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+      s.caption = box->windowTitle();
+      s.text = box->text();
+    }
+    seen_.push_back(s);
+    if (steps_.empty()) {
+      ++unexpected_;
+      modal->close();
+      return;
+    }
+    const Step step = std::move(steps_.front());
+    steps_.pop_front();
+    step(modal);
+  }
+
+  QTimer timer_;
+  std::deque<Step> steps_;
+  QPointer<QWidget> last_;
+  std::vector<SeenModal> seen_;
+  size_t unexpected_ = 0;
+};
+
+// ---- pictures -----------------------------------------------------------------
+
+constexpr int32_t kBackgroundWidth = 800;
+constexpr int32_t kBackgroundHeight = 600;
+constexpr int32_t kWatermarkWidth = 120;
+constexpr int32_t kWatermarkHeight = 80;
+
+Rgb BackgroundPixel(int32_t x, int32_t y) {
+  return Rgb{static_cast<uint8_t>(x * 255 / kBackgroundWidth),
+             static_cast<uint8_t>(y * 255 / kBackgroundHeight),
+             static_cast<uint8_t>(((x / 16 + y / 16) % 2) * 120 + 60)};
+}
+
+// Columns 0..19 invisible, 20..39 half see-through, the rest opaque; every
+// third band of ten rows pure black, which the watermark does not show.
+Rgba WatermarkPixel(int32_t x, int32_t y) {
+  const auto a = static_cast<uint8_t>(x < 20 ? 0 : x < 40 ? 128 : 255);
+  if ((y / 10) % 3 == 0) return Rgba{0, 0, 0, a};
+  return Rgba{230, static_cast<uint8_t>(x * 2), static_cast<uint8_t>(y * 3), a};
+}
+
+// The composition the saved file must hold: the background as decoded for
+// the canvas (no transparent colour), the watermark (black transparent) at
+// (left, top) with the transparency, by the blending rule.
+std::vector<uint32_t> Composed(const std::vector<uint8_t>& background,
+                               const std::vector<uint8_t>& watermark, int32_t left, int32_t top,
+                               int32_t transparency) {
+  const canvas::CanvasImage bg = canvas::DecodePicture(background, canvas::NoColour, false);
+  const canvas::CanvasImage wm = canvas::DecodePicture(watermark, 0x000000, false);
+  if (!bg.usable() || !wm.usable()) return {};
+  const size_t n = static_cast<size_t>(bg.width) * bg.height;
+  std::vector<uint32_t> out(n);
+  for (size_t i = 0; i < n; ++i) out[i] = canvas::BlendPixel(0, bg.frames[0].pixels[i], 0, false, 0);
+  const canvas::ImageFrame& f = wm.frames[0];
+  const bool hasTransparent = f.transparentColour != canvas::NoColour;
+  const uint32_t transparentPixel = canvas::ColourToPixel(f.transparentColour);
+  const int64_t a = canvas::MulDivRound(transparency, 255, 100);
+  for (int32_t y = 0; y < wm.height; ++y) {
+    for (int32_t x = 0; x < wm.width; ++x) {
+      const int32_t dx = left + x, dy = top + y;
+      if (dx < 0 || dy < 0 || dx >= bg.width || dy >= bg.height) continue;
+      uint32_t& d = out[static_cast<size_t>(dy) * bg.width + dx];
+      d = canvas::BlendPixel(d, f.pixels[static_cast<size_t>(y) * wm.width + x], a, hasTransparent,
+                             transparentPixel);
+    }
+  }
+  return out;
+}
+
+std::string Where(int32_t x, int32_t y) { return std::to_string(x) + "," + std::to_string(y); }
+
+// ---- the window with the editor -----------------------------------------------
+
+// The real host, noting whether the busy pointer shows while files are read
+// and written.
+class WatchedHost : public QtEditorHost {
+ public:
+  using QtEditorHost::QtEditorHost;
+  editor::Bytes ReadFileBytes(const std::string& path) override {
+    busyWhileReading.push_back(BusyPointerShowing());
+    return QtEditorHost::ReadFileBytes(path);
+  }
+  bool WriteFileBytes(const std::string& path, const editor::Bytes& bytes) override {
+    busyWhileWriting.push_back(BusyPointerShowing());
+    return QtEditorHost::WriteFileBytes(path, bytes);
+  }
+  std::vector<bool> busyWhileReading;
+  std::vector<bool> busyWhileWriting;
+};
+
+class EditorRoadTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(folder_.isValid());
+    shell_ = std::make_unique<Shell>();
+    host_ = std::make_unique<WatchedHost>(*shell_);
+    editor_ = std::make_unique<editor::Editor>(*host_);
+    BindEditor(*shell_, *editor_);
+    ASSERT_TRUE(shell_->Start());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(shell_->mainWindow()));
+
+    jpeg_ = cli::test::MakeJpeg(kBackgroundWidth, kBackgroundHeight, 90, BackgroundPixel);
+    png_ = cli::test::MakePngRgba(kWatermarkWidth, kWatermarkHeight, WatermarkPixel);
+    backgroundPath_ = Path("背景.jpg");
+    watermarkPath_ = Path("水印.png");
+    cli::test::WriteAll(backgroundPath_.toStdString(), jpeg_);
+    cli::test::WriteAll(watermarkPath_.toStdString(), png_);
+  }
+  void TearDown() override {
+    shell_.reset();
+    editor_.reset();
+    host_.reset();
+  }
+
+  QString Path(const char* name) const { return folder_.filePath(QString::fromUtf8(name)); }
+  QWidget* Widget(uint32_t id) { return shell_->mainWindow()->FindControl(id)->widget(); }
+  CanvasWidget* Canvas() { return shell_->mainWindow()->canvas(); }
+  canvas::CartoonBox& Box() { return Canvas()->box(); }
+  const editor::EditorState& State() const { return editor_->state(); }
+  int32_t ReadInt(uint32_t id, int32_t number) {
+    const PropertyValue v = shell_->ReadProperty(ids::kMainWindow, id, number);
+    return std::holds_alternative<int32_t>(v) ? std::get<int32_t>(v) : -999999;
+  }
+
+  void Click(uint32_t button) { QTest::mouseClick(Widget(button), Qt::LeftButton); }
+  void Keys(uint32_t control, Qt::Key key, int times) {
+    for (int i = 0; i < times; ++i) QTest::keyClick(Widget(control), key);
+  }
+
+  // Both pictures through the open dialogs.
+  void LoadPictures() {
+    ModalScript script;
+    script.Choose(backgroundPath_).Choose(watermarkPath_);
+    Click(ids::kLoadBackgroundButton);
+    Click(ids::kLoadWatermarkButton);
+    ASSERT_EQ(script.seen().size(), 2u);
+    EXPECT_EQ(script.unexpected(), 0u);
+  }
+
+  // A point of the current watermark, in the canvas's client coordinates,
+  // as near its middle as there is one, around which the canvas hits the
+  // watermark in every direction: a drag in one-pixel steps keeps the
+  // pointer on it.
+  QPoint GrabPoint() {
+    const int32_t id = State().WatermarkId;
+    const int32_t left = Box().GetObjectLeft(id), top = Box().GetObjectTop(id);
+    const int32_t w = Box().GetObjectWidth(id), h = Box().GetObjectHeight(id);
+    auto solid = [&](int32_t x, int32_t y) {
+      for (int32_t dy = -1; dy <= 2; ++dy)
+        for (int32_t dx = -1; dx <= 2; ++dx)
+          if (Box().ObjectAtPoint(x + dx, y + dy) != id) return false;
+      return true;
+    };
+    for (int32_t y = top + h / 2; y < top + h; ++y)
+      for (int32_t x = left + w / 2; x < left + w; ++x)
+        if (solid(x, y)) return {x, y};
+    ADD_FAILURE() << "no point of the watermark is hit";
+    return {left, top};
+  }
+
+  // Presses on the watermark, moves the pointer one pixel (the first move
+  // records the anchor), then by `offset` more in one-pixel steps, as a
+  // hand's mouse does it (a pointer that left the watermark would end the
+  // drag), and releases.
+  void Drag(QPoint offset) {
+    const QPoint inset(2, 2);
+    const QPoint grab = GrabPoint() + inset;
+    QWidget* canvas = Canvas();
+    QTest::mouseMove(canvas, grab);  // the pointer itself goes there
+    QTest::mousePress(canvas, Qt::LeftButton, {}, grab);
+    ASSERT_EQ(State().Dragging, 1);
+    QPoint at = grab + QPoint(1, 1);
+    QTest::mouseMove(canvas, at);
+    const QPoint end = at + offset;
+    while (at != end) {
+      at += QPoint((end.x() > at.x()) - (end.x() < at.x()), (end.y() > at.y()) - (end.y() < at.y()));
+      QTest::mouseMove(canvas, at);
+    }
+    ASSERT_EQ(State().Dragging, 1) << "the pointer stayed on the watermark";
+    QTest::mouseRelease(canvas, Qt::LeftButton, {}, end);
+    EXPECT_EQ(State().Dragging, 0) << "released on the watermark";
+  }
+
+  // Saves through the save dialog under `chosen`, answering the questions
+  // that come with `answers`; returns what was seen.
+  std::vector<SeenModal> Save(const QString& chosen,
+                              std::vector<QMessageBox::StandardButton> answers) {
+    ModalScript script;
+    script.Choose(chosen);
+    for (QMessageBox::StandardButton b : answers) script.Press(b);
+    Click(ids::kSaveButton);
+    EXPECT_EQ(script.unexpected(), 0u);
+    return script.seen();
+  }
+
+  QTemporaryDir folder_;
+  std::unique_ptr<Shell> shell_;
+  std::unique_ptr<WatchedHost> host_;
+  std::unique_ptr<editor::Editor> editor_;
+  std::vector<uint8_t> jpeg_;
+  std::vector<uint8_t> png_;
+  QString backgroundPath_;
+  QString watermarkPath_;
+};
+
+TEST_F(EditorRoadTest, WhatIsSavedIsTheCompositionAtNaturalSize) {
+  LoadPictures();
+  ASSERT_EQ(Box().GetObjectWidth(State().BackgroundId), kBackgroundWidth);
+  EXPECT_EQ(ReadInt(ids::kCanvas, 2), kBackgroundWidth + 4) << "the whole picture inside the edge";
+  EXPECT_EQ(ReadInt(ids::kCanvas, 3), kBackgroundHeight + 4);
+  EXPECT_TRUE(Widget(ids::kHScrollBar)->isEnabled());
+  ASSERT_EQ(Box().GetObjectWidth(State().WatermarkId), kWatermarkWidth);
+
+  // Transparency 50 -> 27 with keys: Page Up goes 5 down, Left 1.
+  Keys(ids::kTransparencySlider, Qt::Key_PageUp, 4);
+  Keys(ids::kTransparencySlider, Qt::Key_Left, 3);
+  ASSERT_EQ(ReadInt(ids::kTransparencySlider, 19), 27);
+  EXPECT_EQ(Box().Object(State().WatermarkId)->alpha, 27);
+
+  // A drag at zoom 1000, then one with the view scrolled.
+  Drag({300, 200});
+  EXPECT_EQ(State().TargetX, 300);
+  EXPECT_EQ(State().TargetY, 200);
+  Keys(ids::kHScrollBar, Qt::Key_PageDown, 10);
+  Keys(ids::kVScrollBar, Qt::Key_PageDown, 5);
+  EXPECT_EQ(ReadInt(ids::kCanvas, 0), -101);
+  EXPECT_EQ(ReadInt(ids::kCanvas, 1), -36) << "604 high in 568: at most 36";
+  Drag({37, 25});
+  EXPECT_EQ(State().TargetX, 337) << "pointer offsets do not depend on scrolling";
+  EXPECT_EQ(State().TargetY, 225);
+  Keys(ids::kHScrollBar, Qt::Key_Home, 1);
+  Keys(ids::kVScrollBar, Qt::Key_Home, 1);
+
+  // Zoom 1000 -> 500: Page Up goes 5 down; then a drag at half size moves
+  // the watermark twice as far in the picture.
+  Keys(ids::kScaleSlider, Qt::Key_PageUp, 100);
+  ASSERT_EQ(ReadInt(ids::kScaleSlider, 19), 500);
+  EXPECT_EQ(Box().GetObjectWidth(State().BackgroundId), kBackgroundWidth / 2);
+  EXPECT_EQ(Box().GetObjectLeft(State().WatermarkId), 168);
+  Drag({21, -13});
+  EXPECT_EQ(State().TargetX, 379);
+  EXPECT_EQ(State().TargetY, 199);
+  EXPECT_EQ(Box().GetObjectLeft(State().WatermarkId), 189);
+  EXPECT_EQ(Box().GetObjectTop(State().WatermarkId), 99);
+
+  host_->busyWhileWriting.clear();
+  const QString chosen = Path("合成");
+  const std::vector<SeenModal> seen = Save(chosen, {QMessageBox::Ok});
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_TRUE(seen[0].fileDialog && seen[0].save);
+  EXPECT_EQ(seen[1].caption, QStringLiteral("信息："));
+  EXPECT_EQ(seen[1].text, QStringLiteral("文件 ") + chosen + QStringLiteral(".bmp  保持成功"));
+  EXPECT_FALSE(seen[1].busyPointer) << "no busy pointer over the message";
+  EXPECT_EQ(host_->busyWhileWriting, std::vector<bool>{true});
+  EXPECT_FALSE(BusyPointerShowing());
+  EXPECT_EQ(host_->busyDepth(), 0);
+  EXPECT_TRUE(shell_->mainWindow()->isEnabled());
+
+  // The view is back as it was.
+  EXPECT_EQ(ReadInt(ids::kScaleSlider, 19), 500);
+  EXPECT_EQ(Box().GetObjectLeft(State().WatermarkId), 189);
+
+  const cli::test::Picture saved =
+      cli::test::ReadBmp32(cli::test::ReadAll((chosen + ".bmp").toStdString()));
+  ASSERT_EQ(saved.width, kBackgroundWidth);
+  ASSERT_EQ(saved.height, kBackgroundHeight);
+  const std::vector<uint32_t> expected = Composed(jpeg_, png_, 379, 199, 27);
+  ASSERT_EQ(expected.size(), saved.pixels.size());
+  int mismatches = 0;
+  for (int32_t y = 0; y < saved.height && mismatches < 10; ++y) {
+    for (int32_t x = 0; x < saved.width && mismatches < 10; ++x) {
+      const uint32_t e = expected[static_cast<size_t>(y) * saved.width + x];
+      const Rgb want{static_cast<uint8_t>(e >> 16), static_cast<uint8_t>(e >> 8),
+                     static_cast<uint8_t>(e)};
+      if (saved.at(x, y) == want) continue;
+      ++mismatches;
+      ADD_FAILURE() << "pixel " << Where(x, y);
+    }
+  }
+  // The rule's three kinds of watermark pixel, seen in the file: black and
+  // invisible ones leave the background, opaque ones are mixed at 27 %.
+  const canvas::CanvasImage bg = canvas::DecodePicture(jpeg_, canvas::NoColour, false);
+  auto background = [&](int32_t x, int32_t y) {
+    const uint32_t p = bg.frames[0].pixels[static_cast<size_t>(y) * bg.width + x];
+    return Rgb{static_cast<uint8_t>(p >> 16), static_cast<uint8_t>(p >> 8), static_cast<uint8_t>(p)};
+  };
+  EXPECT_EQ(saved.at(379 + 60, 199 + 5), background(379 + 60, 199 + 5)) << "black row";
+  EXPECT_EQ(saved.at(379 + 10, 199 + 15), background(379 + 10, 199 + 15)) << "invisible column";
+  EXPECT_NE(saved.at(379 + 60, 199 + 15), background(379 + 60, 199 + 15)) << "opaque pixel";
+}
+
+TEST_F(EditorRoadTest, BusyPointerWhileLoadingAndNeverLeftBehind) {
+  LoadPictures();
+  EXPECT_EQ(host_->busyWhileReading, (std::vector<bool>{true, true}));
+  EXPECT_FALSE(BusyPointerShowing());
+  EXPECT_EQ(host_->busyDepth(), 0);
+  // A cancelled dialog leaves no pointer behind either.
+  ModalScript script;
+  Click(ids::kLoadBackgroundButton);
+  ASSERT_EQ(script.seen().size(), 1u);
+  EXPECT_FALSE(script.seen()[0].busyPointer) << "not while the user chooses";
+  EXPECT_FALSE(BusyPointerShowing());
+}
+
+TEST_F(EditorRoadTest, SaveBeforeAnyBackgroundAsksForOne) {
+  ModalScript script;
+  script.Press(QMessageBox::Ok);
+  Click(ids::kSaveButton);
+  ASSERT_EQ(script.seen().size(), 1u);
+  EXPECT_FALSE(script.seen()[0].fileDialog) << "no save dialog";
+  EXPECT_EQ(script.seen()[0].caption, QStringLiteral("信息："));
+  EXPECT_EQ(script.seen()[0].text, QStringLiteral("请先载入背景图"));
+  EXPECT_EQ(QDir(folder_.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size(), 2)
+      << "nothing written";
+}
+
+// Only writes of the process's own files are limited; SIGXFSZ would end it.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &old_);
+    oldHandler_ = signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = old_;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &old_);
+    signal(SIGXFSZ, oldHandler_);
+  }
+
+ private:
+  rlimit old_{};
+  sighandler_t oldHandler_ = SIG_DFL;
+};
+
+TEST_F(EditorRoadTest, SaveThatCannotBeWrittenSaysSoAndKeepsWhatWasThere) {
+  struct Case {
+    const char* what;
+    const char* chosen;                         // in the test folder
+    std::function<void(const QString&)> setUp;  // given the written name
+    bool asked;                                 // the name exists: the question comes
+    bool limitFileSize;
+  };
+  const QByteArray earlier(1000, 'x');
+  auto earlierFile = [&earlier](const QString& name) {
+    QFile f(name);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(earlier);
+  };
+  const Case cases[] = {
+      {"a folder that does not exist", "无此文件夹/图", [](const QString&) {}, false, false},
+      {"a name that is a folder", "夹", [](const QString& n) { QDir().mkdir(n); }, true, false},
+      {"a write that fails midway", "旧", earlierFile, true, true},
+  };
+  LoadPictures();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QString chosen = Path(c.chosen);
+    const QString written = chosen + ".bmp";
+    c.setUp(written);
+    const QStringList before = QDir(folder_.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries);
+
+    std::vector<QMessageBox::StandardButton> answers;
+    if (c.asked) answers.push_back(QMessageBox::Yes);
+    answers.push_back(QMessageBox::Ok);
+    std::vector<SeenModal> seen;
+    {
+      std::unique_ptr<FileSizeLimit> limit;
+      if (c.limitFileSize) limit = std::make_unique<FileSizeLimit>(64 * 1024);
+      seen = Save(chosen, answers);
+    }
+    ASSERT_EQ(seen.size(), answers.size() + 1);
+    if (c.asked) {
+      EXPECT_EQ(seen[1].text, QStringLiteral("文件 ") + written + QStringLiteral(" 已存在，要替换吗？"));
+    }
+    EXPECT_EQ(seen.back().text, QStringLiteral("文件 ") + written + QStringLiteral("  保存失败"));
+    EXPECT_EQ(QDir(folder_.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), before)
+        << "no temporary left, nothing new";
+    const QFileInfo info(written);
+    if (c.limitFileSize) {
+      QFile f(written);
+      ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+      EXPECT_EQ(f.readAll(), earlier) << "the earlier file is intact";
+    } else if (c.asked) {
+      EXPECT_TRUE(info.isDir());
+      EXPECT_TRUE(QDir(written).isEmpty());
+    } else {
+      EXPECT_FALSE(info.exists());
+    }
+    EXPECT_TRUE(shell_->mainWindow()->isEnabled());
+    EXPECT_FALSE(BusyPointerShowing());
+  }
+}
+
+TEST_F(EditorRoadTest, ReplaceQuestionAnsweredNoWritesNothing) {
+  LoadPictures();
+  const QString written = Path("留.bmp");
+  {
+    QFile f(written);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("earlier");
+  }
+  const int32_t watermark = State().WatermarkId;
+  const std::vector<SeenModal> seen = Save(Path("留"), {QMessageBox::No});
+  ASSERT_EQ(seen.size(), 2u) << "the dialog and the question, no message after";
+  EXPECT_EQ(seen[1].caption, QStringLiteral("信息："));
+  EXPECT_EQ(seen[1].text, QStringLiteral("文件 ") + written + QStringLiteral(" 已存在，要替换吗？"));
+  QFile f(written);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), QByteArray("earlier"));
+  EXPECT_EQ(State().WatermarkId, watermark) << "the view as it was";
+}
+
+// ---- the same bytes as vantrel-stamp -------------------------------------------
+
+// A background with see-through parts wider and higher than the canvas's
+// sample photograph (500 x 667): photograph and face colour show through.
+Rgba SeeThroughBackgroundPixel(int32_t x, int32_t y) {
+  const auto a = static_cast<uint8_t>(x >= 560 || y >= 680 ? 0 : (x / 40) % 2 ? 140 : 255);
+  return Rgba{static_cast<uint8_t>(x / 3), static_cast<uint8_t>(y / 3), 90, a};
+}
+
+TEST_F(EditorRoadTest, CanvasFaceColourIsTheOneVantrelStampUses) {
+  EXPECT_EQ(Canvas()->FaceColour(), cli::kFaceColour);
+}
+
+TEST_F(EditorRoadTest, SavedBytesAreThoseOfVantrelStamp) {
+  struct Case {
+    const char* what;
+    bool seeThrough;
+    int scalePageUps;  // zoom 1000 less 5 per Page Up while dragging
+    QPoint drag;
+    int transparency;  // Right presses from 0
+  };
+  const Case cases[] = {
+      {"opaque JPEG, zoom 1000", false, 0, {250, 140}, 13},
+      {"see-through PNG, zoom 500", true, 100, {150, 230}, 50},
+      {"watermark partly outside, zoom 250", false, 150, {170, 132}, 0},
+  };
+  const QString background2 = Path("透明背景.png");
+  cli::test::WriteAll(background2.toStdString(),
+                      cli::test::MakePngRgba(640, 720, SeeThroughBackgroundPixel));
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QString background = c.seeThrough ? background2 : backgroundPath_;
+    {
+      ModalScript script;
+      script.Choose(background).Choose(watermarkPath_);
+      Click(ids::kLoadBackgroundButton);
+      Click(ids::kLoadWatermarkButton);
+    }
+    Keys(ids::kTransparencySlider, Qt::Key_Home, 1);
+    Keys(ids::kTransparencySlider, Qt::Key_Right, c.transparency);
+    Keys(ids::kScaleSlider, Qt::Key_PageUp, c.scalePageUps);
+    Drag(c.drag);
+    const int32_t x = State().TargetX, y = State().TargetY;
+    const int32_t transparency = ReadInt(ids::kTransparencySlider, 19);
+
+    const QString chosen = Path(("窗口" + std::to_string(++n)).c_str());
+    Save(chosen, {QMessageBox::Ok});
+    const QString stamped = Path(("命令" + std::to_string(n) + ".bmp").c_str());
+    QProcess stamp;
+    stamp.start(QStringLiteral(VANTREL_STAMP_PROGRAM),
+                {"-q", "-w", watermarkPath_, "-t", QString::number(transparency), "-p",
+                 QStringLiteral("%1,%2").arg(x).arg(y), "-o", stamped, background});
+    ASSERT_TRUE(stamp.waitForFinished(60000));
+    ASSERT_EQ(stamp.exitCode(), 0) << stamp.readAllStandardError().toStdString();
+
+    const std::vector<uint8_t> fromWindow = cli::test::ReadAll((chosen + ".bmp").toStdString());
+    const std::vector<uint8_t> fromStamp = cli::test::ReadAll(stamped.toStdString());
+    ASSERT_GT(fromWindow.size(), 54u);
+    EXPECT_TRUE(fromWindow == fromStamp)
+        << "at " << Where(x, y) << ", transparency " << transparency << ": " << fromWindow.size()
+        << " and " << fromStamp.size() << " bytes";
+  }
+}
+
+}  // namespace
+}  // namespace vantrel::app
