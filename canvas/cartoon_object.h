@@ -80,7 +80,8 @@ class CartoonObject {
   int32_t type() const { return type_; }
 
  private:
-  // The template image with its content hash, made when first asked for.
+  // The template image, made at each rebuild, and its content hash,
+  // computed when first asked for.
   struct BuiltImage {
     CanvasImage image;
     mutable std::once_flag hashOnce;
