@@ -22,6 +22,13 @@ void ShowMessage(const std::string& text) {
   box.exec();
 }
 
+bool AskYesNo(const std::string& text) {
+  QMessageBox box(QMessageBox::Question, QStringLiteral("信息："), QString::fromStdString(text),
+                  QMessageBox::Yes | QMessageBox::No, nullptr);
+  box.setWindowModality(Qt::ApplicationModal);
+  return box.exec() == QMessageBox::Yes;
+}
+
 void ProcessPendingMessages() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
 
 void OpenWebAddress(const std::string& address) {

@@ -17,6 +17,9 @@ bool RunCommonDialog(CommonDialog& dialog, QWidget* owner);
 // The message box of the program: caption "信息：", one OK button, no icon,
 // no owner, modal for the whole program.
 void ShowMessage(const std::string& text);
+// The program's Yes / No question, captioned and modal like ShowMessage;
+// true for Yes.
+bool AskYesNo(const std::string& text);
 // Handles the messages waiting now, without idle work; a quit request is
 // left for the message loop.
 void ProcessPendingMessages();

@@ -1,9 +1,9 @@
 #include "app/qt_editor_host.h"
 
 #include <QApplication>
-#include <QMessageBox>
 #include <new>
 
+#include "app/host_services.h"
 #include "app/shell.h"
 #include "canvas/cartoon_box.h"
 #include "canvas/cartoon_object.h"
@@ -19,13 +19,6 @@ size_t PixelBytes(int64_t width, int64_t height) {
 }
 
 }  // namespace
-
-bool AskYesNo(const std::string& text) {
-  QMessageBox box(QMessageBox::Question, QStringLiteral("信息："), QString::fromStdString(text),
-                  QMessageBox::Yes | QMessageBox::No, nullptr);
-  box.setWindowModality(Qt::ApplicationModal);
-  return box.exec() == QMessageBox::Yes;
-}
 
 QtEditorHost::QtEditorHost(Shell& shell) : shell_(shell) {}
 

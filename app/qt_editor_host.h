@@ -52,8 +52,4 @@ class QtEditorHost : public editor::EditorHost {
   int busyDepth_ = 0;
 };
 
-// The Yes / No question of the program: caption "信息：", no owner, modal for
-// the whole program; true for Yes.
-bool AskYesNo(const std::string& text);
-
 }  // namespace vantrel::app
