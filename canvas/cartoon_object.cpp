@@ -56,7 +56,7 @@ void CartoonObject::RebuildImage() {
 }
 
 uint64_t CartoonObject::TemplateImageHash() const {
-  const BuiltImage& built = *image_;
+  const BuiltImage& built = *Built();
   std::call_once(built.hashOnce, [&built] { built.hash = ResourcePool::HashImage(built.image); });
   return built.hash;
 }

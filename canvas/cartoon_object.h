@@ -44,10 +44,11 @@ class CartoonObject {
 
   // The current template image (possibly empty). It is never changed in
   // place: a rebuild replaces it, so objects stamped earlier can keep it.
-  const CanvasImage& TemplateImage() const { return image_->image; }
+  const CanvasImage& TemplateImage() const { return Built()->image; }
   // The same image, shared (never null).
   std::shared_ptr<const CanvasImage> TemplateImageShared() const {
-    return std::shared_ptr<const CanvasImage>(image_, &image_->image);
+    const std::shared_ptr<const BuiltImage>& built = Built();
+    return std::shared_ptr<const CanvasImage>(built, &built->image);
   }
   // Its content hash (ResourcePool::HashImage), computed once per image on
   // first need; safe to call from several threads on one template.
@@ -88,6 +89,8 @@ class CartoonObject {
     mutable uint64_t hash = 0;
   };
   static const std::shared_ptr<const BuiltImage>& EmptyImage();
+  // The built image; a template moved from holds none and shows the empty one.
+  const std::shared_ptr<const BuiltImage>& Built() const { return image_ ? image_ : EmptyImage(); }
   void RebuildImage();
 
   TextRenderer* textRenderer_;

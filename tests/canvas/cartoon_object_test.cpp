@@ -208,6 +208,17 @@ TEST(CartoonObject, RebuildReplacesTheSharedImageAndItsHash) {
   EXPECT_EQ(t.TemplateImageHash(), ResourcePool::HashImage(CanvasImage{}));
 }
 
+TEST(CartoonObject, MovedTemplateTakesItsImageAndLeavesTheEmptyOne) {
+  CartoonObject t;
+  t.WriteProperty(P::kPicture, Bmp24(3, 2, std::vector<uint32_t>(6, 0x808080)));
+  const CanvasImage* image = &t.TemplateImage();
+  CartoonObject moved(std::move(t));
+  EXPECT_EQ(&moved.TemplateImage(), image);
+  EXPECT_FALSE(t.TemplateImage().usable());  // NOLINT(bugprone-use-after-move)
+  EXPECT_FALSE(t.TemplateImageShared()->usable());
+  EXPECT_EQ(t.TemplateImageHash(), ResourcePool::HashImage(CanvasImage{}));
+}
+
 // Stamping threads share one const template: the first need of the hash
 // may come from several of them at once.
 TEST(CartoonObject, HashAskedFromSeveralThreadsAtOnce) {
