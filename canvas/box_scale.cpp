@@ -50,12 +50,12 @@ void BuildSpans(int64_t n, int64_t m, std::vector<Span>& spans, std::vector<uint
 
 }  // namespace
 
-void BoxScale(const uint32_t* src, int32_t sw, int32_t sh, uint32_t* dst, int32_t dw, int32_t dh) {
-  if (!src || !dst || sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0) return;
+bool BoxScale(const uint32_t* src, int32_t sw, int32_t sh, uint32_t* dst, int32_t dw, int32_t dh) {
+  if (!src || !dst || sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0) return false;
   if (sw == dw && sh == dh) {
     const size_t n = static_cast<size_t>(sw) * static_cast<size_t>(sh);
     for (size_t i = 0; i < n; ++i) dst[i] = src[i] & 0x00FFFFFFu;
-    return;
+    return true;
   }
   try {
     std::vector<Span> columns, rows;
@@ -112,8 +112,10 @@ void BoxScale(const uint32_t* src, int32_t sw, int32_t sh, uint32_t* dst, int32_
       }
     }
   } catch (const std::bad_alloc&) {
-    // Out of memory for the work rows: the destination keeps what it held.
+    // Out of memory for the work rows: the rows written so far stay.
+    return false;
   }
+  return true;
 }
 
 }  // namespace vantrel::canvas

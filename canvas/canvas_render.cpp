@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <optional>
 
 #include "canvas/blend.h"
@@ -65,7 +66,8 @@ void CartoonBox::Impl::RebuildBackground() {
   builtWidth = cw;
   builtHeight = ch;
   // No surface for an empty client area, nor for one beyond the frame limit
-  // (its composition then shows the plain fill colour).
+  // or without memory for it (its composition then shows the plain fill
+  // colour).
   if (!FrameSizeAllowed(cw, ch)) {
     surface = PixelBuffer();
     return;
@@ -73,7 +75,14 @@ void CartoonBox::Impl::RebuildBackground() {
   // A buffer that holds the new size and is not far larger is reused:
   // fresh pages of a large allocation cost more than filling them.
   const size_t needed = static_cast<size_t>(cw) * static_cast<size_t>(ch);
-  if (surface.size() < needed || surface.size() / 4 > needed) surface = PixelBuffer(needed);
+  if (surface.size() < needed || surface.size() / 4 > needed) {
+    surface = PixelBuffer();
+    try {
+      surface = PixelBuffer(needed);
+    } catch (const std::bad_alloc&) {
+      return;
+    }
+  }
   surfaceWidth = cw;
   surfaceHeight = ch;
 
@@ -93,7 +102,8 @@ void CartoonBox::Impl::RebuildBackground() {
   const int32_t pw = picture->width, ph = picture->height;
   switch (picDrawMode) {
     case 1:
-      BoxScale(p, pw, ph, s, cw, ch);
+      // Without memory for the scaling the surface shows the fill colour.
+      if (!BoxScale(p, pw, ph, s, cw, ch)) FillWords(s, n, FillPixel());
       break;
     case 3:
       for (int32_t y = 0; y < ch; ++y) {
@@ -173,7 +183,11 @@ std::optional<RegionBuffer> CartoonBox::RenderRegion(const ClientRect& rect, uin
   RegionBuffer region;
   region.width = static_cast<int32_t>(w);
   region.height = static_cast<int32_t>(h);
-  region.pixels = PixelBuffer(static_cast<size_t>(w) * static_cast<size_t>(h));
+  try {
+    region.pixels = PixelBuffer(static_cast<size_t>(w) * static_cast<size_t>(h));
+  } catch (const std::bad_alloc&) {
+    return std::nullopt;  // no memory for the region: nothing to show
+  }
   impl_->Compose(rect, colour, region.pixels.data());
   for (uint32_t& word : region.pixels) word &= 0x00FFFFFFu;
   return region;
@@ -200,10 +214,15 @@ PictureBytes CartoonBox::CaptureRegion(int32_t x, int32_t y, int32_t width, int3
   // bands of rows from the bottom up and appended in file order, so the
   // rectangle is never held twice and the band stays in the cache.
   PictureBytes out;
-  out.reserve(static_cast<size_t>(fileBytes));
-  AppendBmpHeader(out, w, h);
   const int32_t bandRows = std::max<int32_t>(1, static_cast<int32_t>((256 * 1024) / rowBytes));
-  PixelBuffer band(static_cast<size_t>(w) * static_cast<size_t>(std::min(bandRows, h)));
+  PixelBuffer band;
+  try {
+    out.reserve(static_cast<size_t>(fileBytes));
+    band = PixelBuffer(static_cast<size_t>(w) * static_cast<size_t>(std::min(bandRows, h)));
+  } catch (const std::bad_alloc&) {
+    return {};  // no memory for the file: empty bytes, as for an empty rectangle
+  }
+  AppendBmpHeader(out, w, h);
   for (int32_t bottom = rect.bottom; bottom > rect.top;) {
     const int32_t top = std::max(rect.top, bottom - bandRows);
     const int32_t rows = bottom - top;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <new>
 #include <optional>
 #include <utility>
 
@@ -107,6 +108,16 @@ void CartoonBox::Impl::InvalidateObject(const CanvasObject& o) {
 
 void CartoonBox::Impl::BuildCurrentImage(CanvasObject& o) {
   o.current = nullptr;
+  // Memory running out on the way leaves no current image, as a zoom beyond
+  // the limits does; nothing has been taken from the pool then.
+  try {
+    BuildCurrentImageSteps(o);
+  } catch (const std::bad_alloc&) {
+    o.current = nullptr;
+  }
+}
+
+void CartoonBox::Impl::BuildCurrentImageSteps(CanvasObject& o) {
   const CanvasImage* source = ResourcePool::Image(o.source);
   if (!source) return;
   const bool flip = o.turnType >= 1 && o.turnType <= 3;
@@ -239,43 +250,55 @@ ObjectId CartoonBox::CreateObject(const CartoonObject* tmpl, int32_t x, int32_t 
                                   std::string note) {
   Impl& d = *impl_;
   if (d.nextId > kLastId) return 0;  // every id has been handed out
-  auto o = std::make_unique<CanvasObject>();
-  o->id = static_cast<ObjectId>(d.nextId++);
-  o->x = x;
-  o->y = y;
-  o->visible = visible;
-  if (tmpl) {
-    if (tmpl->existTime() != 0) {
-      o->expiry = d.host.TickMs() + static_cast<uint32_t>(tmpl->existTime());
-      if (o->expiry == 0) o->expiry = 1;  // 0 means "never"
+  // Memory running out while the object is made creates nothing: what it
+  // holds in the pool so far is released and its id is not used up. (Its
+  // current image cannot fail that way: without memory for it the object
+  // simply has none.)
+  std::unique_ptr<CanvasObject> o;
+  try {
+    d.objects.reserve(d.objects.size() + 1);  // the insertion below cannot fail
+    o = std::make_unique<CanvasObject>();
+    o->id = static_cast<ObjectId>(d.nextId);
+    o->x = x;
+    o->y = y;
+    o->visible = visible;
+    if (tmpl) {
+      if (tmpl->existTime() != 0) {
+        o->expiry = d.host.TickMs() + static_cast<uint32_t>(tmpl->existTime());
+        if (o->expiry == 0) o->expiry = 1;  // 0 means "never"
+      }
+      o->playGIF = tmpl->playGIF();
+      o->cyclesLeft = tmpl->gifAutoDestroy();
+      o->destroyAfterCycles = tmpl->gifAutoDestroy() >= 1;
+      o->gifDelay = tmpl->gifDelay();
+      o->trendColor = tmpl->trendColor();
+      o->trendDepth = tmpl->trendDepth();
+      o->light = tmpl->light();
+      o->alpha = tmpl->alpha();
+      o->zoomX = o->zoomY = tmpl->zoom();
+      o->layer = tmpl->layer();
+      o->angle = tmpl->angle();
+      o->rotateFollow = tmpl->rotateFollow();
+      o->turnType = tmpl->turnType();
+      o->destroySound = d.pool.InternBytes(tmpl->destroySound());
+      o->text = tmpl->text();
+      o->textColor = tmpl->textColor();
+      if (tmpl->font().size() == 60) o->font = tmpl->font();
+      o->type = tmpl->type();
+      o->collideAllowed = tmpl->collideAllowed();
+      o->collidedSound = d.pool.InternBytes(tmpl->collidedSound());
+      // The template's own image is pooled by reference: no copy, and its
+      // hash is computed once per template image.
+      o->source = d.pool.InternImage(tmpl->TemplateImageShared(), tmpl->TemplateImageHash());
+      d.BuildCurrentImage(*o);
     }
-    o->playGIF = tmpl->playGIF();
-    o->cyclesLeft = tmpl->gifAutoDestroy();
-    o->destroyAfterCycles = tmpl->gifAutoDestroy() >= 1;
-    o->gifDelay = tmpl->gifDelay();
-    o->trendColor = tmpl->trendColor();
-    o->trendDepth = tmpl->trendDepth();
-    o->light = tmpl->light();
-    o->alpha = tmpl->alpha();
-    o->zoomX = o->zoomY = tmpl->zoom();
-    o->layer = tmpl->layer();
-    o->angle = tmpl->angle();
-    o->rotateFollow = tmpl->rotateFollow();
-    o->turnType = tmpl->turnType();
-    o->destroySound = d.pool.InternBytes(tmpl->destroySound());
-    o->text = tmpl->text();
-    o->textColor = tmpl->textColor();
-    if (tmpl->font().size() == 60) o->font = tmpl->font();
-    o->type = tmpl->type();
-    o->collideAllowed = tmpl->collideAllowed();
-    o->collidedSound = d.pool.InternBytes(tmpl->collidedSound());
-    // The template's own image is pooled by reference: no copy, and its hash
-    // is computed once per template image.
-    o->source = d.pool.InternImage(tmpl->TemplateImageShared(), tmpl->TemplateImageHash());
-    d.BuildCurrentImage(*o);
+  } catch (const std::bad_alloc&) {
+    if (o) d.FreeObject(*o);
+    return 0;
   }
   o->note = std::move(note);
   const ObjectId id = o->id;
+  ++d.nextId;
   CanvasObject& placed = **d.objects.insert(
       d.objects.begin() + static_cast<ptrdiff_t>(d.InsertionIndex(o->layer)), std::move(o));
   d.InvalidateObject(placed);

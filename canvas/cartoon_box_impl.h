@@ -90,7 +90,10 @@ struct CartoonBox::Impl {
   // of a greater layer.
   size_t InsertionIndex(int32_t layer) const;
   void InvalidateObject(const CanvasObject& object);
+  // Makes the object's current image from its source image (none when
+  // memory runs out). Never throws.
   void BuildCurrentImage(CanvasObject& object);
+  void BuildCurrentImageSteps(CanvasObject& object);
   // Destroys one object with its event; false when the window is gone.
   bool DestroyObject(ObjectId id);
   void FreeObject(CanvasObject& object);

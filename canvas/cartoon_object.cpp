@@ -62,6 +62,20 @@ uint64_t CartoonObject::TemplateImageHash() const {
 }
 
 void CartoonObject::WriteProperty(int32_t number, const PropertyValue& value) {
+  try {
+    StoreProperty(number, value);
+  } catch (const std::bad_alloc&) {
+    // No memory for the copy of a text or bytes value: the property keeps
+    // its value, except the picture, which becomes no picture (and the
+    // template image empty) rather than go on showing the previous one.
+    if (number == kPicture) {
+      picture_ = PictureBytes();
+      RebuildImage();
+    }
+  }
+}
+
+void CartoonObject::StoreProperty(int32_t number, const PropertyValue& value) {
   const int32_t* i = AsInt(value);
   const PictureBytes* bytes = AsBytes(value);
   bool truth = false;

@@ -92,6 +92,8 @@ class CartoonObject {
   // The built image; a template moved from holds none and shows the empty one.
   const std::shared_ptr<const BuiltImage>& Built() const { return image_ ? image_ : EmptyImage(); }
   void RebuildImage();
+  // WriteProperty's rules; may throw std::bad_alloc while copying a value.
+  void StoreProperty(int32_t number, const PropertyValue& value);
 
   TextRenderer* textRenderer_;
   std::shared_ptr<const BuiltImage> image_;
