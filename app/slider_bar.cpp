@@ -1,6 +1,7 @@
 #include "app/slider_bar.h"
 
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QSignalBlocker>
 #include <algorithm>
 #include <cstdlib>
@@ -19,7 +20,8 @@ SliderBar::SliderBar(const ControlDescription& d, QWidget* parent)
   // Keys, channel clicks and thumb moves: the new position is already in
   // sliderPosition() when the action arrives.
   connect(this, &QAbstractSlider::actionTriggered, this, [this](int action) {
-    if (action != SliderNoAction) OnMovement();
+    if (action == SliderNoAction || (inThumbMove_ && action == SliderMove)) return;
+    OnMovement();
   });
   connect(this, &QAbstractSlider::sliderReleased, this, [this] { OnMovement(); });
   ApplyPlace(d);
@@ -128,6 +130,19 @@ void SliderBar::keyPressEvent(QKeyEvent* e) {
   }
   e->accept();
   triggerAction(action);
+}
+
+// Every pointer move of a dragged thumb is a movement, also one that leaves
+// the thumb on its value (Qt reports a move only when the value changes).
+void SliderBar::mouseMoveEvent(QMouseEvent* e) {
+  if (!isSliderDown()) {
+    QSlider::mouseMoveEvent(e);
+    return;
+  }
+  inThumbMove_ = true;
+  QSlider::mouseMoveEvent(e);
+  inThumbMove_ = false;
+  if (isSliderDown()) OnMovement();
 }
 
 void SliderBar::focusInEvent(QFocusEvent* e) {

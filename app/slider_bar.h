@@ -28,6 +28,7 @@ class SliderBar : public QSlider, public Control {
   void focusInEvent(QFocusEvent* e) override;
   void focusOutEvent(QFocusEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
 
  private:
   void ApplyRange();
@@ -36,6 +37,9 @@ class SliderBar : public QSlider, public Control {
   void OnMovement();
 
   SliderSettings s_;
+  // True while Qt handles a pointer move of the dragged thumb: that move is
+  // raised once, after Qt has placed the thumb.
+  bool inThumbMove_ = false;
 };
 
 }  // namespace vantrel::app

@@ -54,22 +54,39 @@ TEST_F(WindowTest, SliderDragRaisesPerMoveAndOnRelease) {
   const QPoint start = SliderHandle(slider).center();
   QTest::mousePress(slider, Qt::LeftButton, {}, start);
   ASSERT_TRUE(slider->isSliderDown());
-  std::vector<int32_t> moved;
+  EXPECT_TRUE(events_.empty()) << "pressing the thumb is no movement";
+  // One pixel per move: most moves leave the thumb on its value, and each
+  // of them raises all the same, with the position it left.
+  std::vector<int32_t> perMove;
   int dx = 0;
   while (slider->sliderPosition() < 60 && dx < 100) {
-    const int before = slider->sliderPosition();
     QTest::mouseMove(slider, start + QPoint(++dx, 0));
-    if (slider->sliderPosition() != before) moved.push_back(slider->sliderPosition());
+    perMove.push_back(slider->sliderPosition());
   }
   ASSERT_EQ(slider->sliderPosition(), 60);
-  ASSERT_EQ(moved.size(), 10u);
+  ASSERT_GT(perMove.size(), 10u) << "the test needs moves that leave the value as it was";
+  // A move back onto the same pixel moves nothing and still raises.
+  QTest::mouseMove(slider, start + QPoint(dx, 0));
+  perMove.push_back(60);
   QTest::mouseRelease(slider, Qt::LeftButton, {}, start + QPoint(dx, 0));
 
-  std::vector<int32_t> expected = moved;
+  std::vector<int32_t> expected = perMove;
   expected.push_back(60);  // the release, where the last move left the thumb
   EXPECT_EQ(Positions(events_), expected);
   for (const auto& e : events_) EXPECT_EQ(e.handler, Handler::OnTransparencyChanged);
   EXPECT_EQ(ReadInt(ids::kTransparencySlider, 19), 60);
+}
+
+TEST_F(WindowTest, PointerMovesWithoutADraggedThumbRaiseNothing) {
+  auto* slider = control<QSlider>(ids::kTransparencySlider);
+  const QRect handle = SliderHandle(slider);
+  // Pressed on the channel: a page step, then moves with the button held.
+  const QPoint channel(slider->width() - 3, handle.center().y());
+  QTest::mousePress(slider, Qt::LeftButton, {}, channel);
+  QTest::mouseMove(slider, channel - QPoint(1, 0));
+  QTest::mouseMove(slider, channel - QPoint(2, 0));
+  QTest::mouseRelease(slider, Qt::LeftButton, {}, channel - QPoint(2, 0));
+  EXPECT_EQ(Positions(events_), std::vector<int32_t>{55});
 }
 
 TEST_F(WindowTest, SliderKeysRaiseEvenWhenThePositionStays) {
