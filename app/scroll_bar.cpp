@@ -19,6 +19,12 @@ ScrollBar::ScrollBar(const ControlDescription& d, QWidget* parent)
   ApplyPosition();
   connect(this, &QAbstractSlider::actionTriggered, this, [this](int action) { OnAction(action); });
   connect(this, &QAbstractSlider::sliderReleased, this, [this] { OnThumbReleased(); });
+  // Every action above leaves the thumb on the stored position. A thumb
+  // that Qt put elsewhere without an action (the menu's "scroll here") is a
+  // thumb position as well.
+  connect(this, &QAbstractSlider::valueChanged, this, [this](int v) {
+    if (v != std::clamp(s_.position, minimum(), maximum())) Settle(v);
+  });
   ApplyPlace(d);
 }
 

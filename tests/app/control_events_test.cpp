@@ -1,5 +1,7 @@
 // When sliders and scroll bars raise position changed under real mouse and
 // key input, and that program writes raise nothing.
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QScrollBar>
 #include <QSlider>
 #include <QStyle>
@@ -170,6 +172,43 @@ TEST_F(WindowTest, ScrollBarThumbDragRaisesOnlyOnChange) {
   EXPECT_GT(dragged, 1);
   QTest::mouseRelease(bar, Qt::LeftButton, {}, start + QPoint(40, 0));
   EXPECT_EQ(Positions(events_), std::vector<int32_t>{dragged});
+}
+
+// The bar's own context menu: "scroll here" puts the thumb at the pointer,
+// which is the thumb's position as a scroll action; the ends are the range's.
+TEST_F(WindowTest, ScrollBarContextMenuScrollsLikeTheOtherActions) {
+  struct Case {
+    const char* what;
+    int downs;  // Down presses from the menu's first entry
+    int32_t expected;  // 0: where the pointer was, past the middle
+  };
+  const Case cases[] = {{"scroll here", 0, 0}, {"to the right end", 2, 300}};
+  for (const Case& c : cases) {
+    Write(ids::kHScrollBar, 6, false);
+    Write(ids::kHScrollBar, 9, 300);
+    Write(ids::kHScrollBar, 12, 1);
+    events_.clear();
+    auto* bar = control<QScrollBar>(ids::kHScrollBar);
+    const QPoint at(bar->width() * 3 / 4, bar->height() / 2);
+    QTimer answer;
+    answer.setInterval(10);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      if (!menu) return;
+      answer.stop();
+      menu->setActiveAction(menu->actions().value(0));
+      for (int i = 0; i < c.downs; ++i) QTest::keyClick(menu, Qt::Key_Down);
+      QTest::keyClick(menu, Qt::Key_Return);
+    });
+    answer.start();
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, at, bar->mapToGlobal(at));
+    QApplication::sendEvent(bar, &menuEvent);
+    const int32_t stored = ReadInt(ids::kHScrollBar, 12);
+    if (c.expected) EXPECT_EQ(stored, c.expected) << c.what;
+    else EXPECT_GT(stored, 150) << c.what;
+    EXPECT_EQ(bar->value(), stored) << c.what;
+    EXPECT_EQ(Positions(events_), std::vector<int32_t>{stored}) << c.what;
+  }
 }
 
 TEST_F(WindowTest, DisabledScrollBarRaisesNothing) {
