@@ -256,7 +256,10 @@ ObjectId CartoonBox::CreateObject(const CartoonObject* tmpl, int32_t x, int32_t 
   // simply has none.)
   std::unique_ptr<CanvasObject> o;
   try {
-    d.objects.reserve(d.objects.size() + 1);  // the insertion below cannot fail
+    // Room for one more first (growing as insertion would), so that the
+    // insertion below cannot fail.
+    if (d.objects.size() == d.objects.capacity())
+      d.objects.reserve(std::max<size_t>(8, 2 * d.objects.size()));
     o = std::make_unique<CanvasObject>();
     o->id = static_cast<ObjectId>(d.nextId);
     o->x = x;
