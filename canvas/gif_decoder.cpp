@@ -251,7 +251,9 @@ std::optional<GifResult> ComposeGif(const uint8_t* data, size_t size, size_t max
   result.width = width;
   result.height = height;
   try {
-    PixelBuffer screen(static_cast<size_t>(framePixels), kInvisibleWhite);
+    // The screen is made when the first image comes: a file that announces
+    // a large screen and holds no image costs nothing.
+    PixelBuffer screen;
     PixelBuffer saved;      // the area under the previous image, when it is to be restored
     Rect savedRect;
     bool restorePending = false;
@@ -333,6 +335,7 @@ std::optional<GifResult> ComposeGif(const uint8_t* data, size_t size, size_t max
         }
       }
 
+      if (screen.empty()) screen = PixelBuffer(static_cast<size_t>(framePixels), kInvisibleWhite);
       if (screenHoldsFrame) {
         ImageFrame frame;
         frame.delay = screenDelay;

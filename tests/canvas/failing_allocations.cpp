@@ -18,8 +18,11 @@ int64_t g_failAt = -1;
 bool g_failAll = false;
 bool g_failed = false;
 size_t g_minFailBytes = SIZE_MAX;
+bool g_recording = false;
+size_t g_largest = 0;
 
 bool ShouldFail(size_t bytes) {
+  if (g_recording && bytes > g_largest) g_largest = bytes;
   if (bytes >= g_minFailBytes) return true;
   if (!g_armed) return false;
   const int64_t n = g_count++;
@@ -54,6 +57,13 @@ FailAllocations::FailAllocations(int64_t failAt, bool failAll) {
 FailAllocations::~FailAllocations() { g_armed = false; }
 int64_t FailAllocations::count() const { return g_count; }
 bool FailAllocations::failed() const { return g_failed; }
+
+RecordLargestAllocation::RecordLargestAllocation() {
+  g_largest = 0;
+  g_recording = true;
+}
+RecordLargestAllocation::~RecordLargestAllocation() { g_recording = false; }
+size_t RecordLargestAllocation::largest() const { return g_largest; }
 
 FailLargeAllocations::FailLargeAllocations(size_t minBytes) { g_minFailBytes = minBytes; }
 FailLargeAllocations::~FailLargeAllocations() { g_minFailBytes = SIZE_MAX; }

@@ -25,6 +25,16 @@ class FailAllocations {
   bool failed() const;
 };
 
+// While one of these lives, the largest allocation asked for is recorded.
+class RecordLargestAllocation {
+ public:
+  RecordLargestAllocation();
+  ~RecordLargestAllocation();
+  RecordLargestAllocation(const RecordLargestAllocation&) = delete;
+  RecordLargestAllocation& operator=(const RecordLargestAllocation&) = delete;
+  size_t largest() const;
+};
+
 // While one of these lives, every allocation of at least minBytes throws.
 class FailLargeAllocations {
  public:

@@ -5,6 +5,7 @@
 
 #include "canvas/decode.h"
 #include "canvas/still_decoders.h"
+#include "tests/canvas/failing_allocations.h"
 #include "tests/canvas/fixture_writers.h"
 
 namespace vantrel::canvas {
@@ -370,6 +371,18 @@ TEST(DecodeGif, HugeImageOnASmallScreenWithLittleDataFails) {
   im.rawData = Bytes{2, 2, 0x0C, 0x00, 0};  // clear, a few pixels, then nothing
   s.images = {im};
   EXPECT_FALSE(Decode(WriteGif(s)));
+}
+
+TEST(DecodeGif, LargeScreenWithoutAnImageAllocatesNothingLarge) {
+  GifSpec s;
+  s.width = 16384;  // 2^28 pixels: the largest screen allowed
+  s.height = 16384;
+  s.globalPalette = kPalette;
+  const Bytes file = WriteGif(s);
+  testing::RecordLargestAllocation record;
+  EXPECT_FALSE(Decode(file));
+  EXPECT_FALSE(detail::DecodeGifFirstImage(file.data(), file.size()));
+  EXPECT_LT(record.largest(), size_t{1} << 20);
 }
 
 TEST(DecodeGifFirstImage, ComposesFrameZeroOverWhite) {
