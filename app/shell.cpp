@@ -137,6 +137,10 @@ void Shell::Dispatch(uint32_t windowId, uint32_t controlId, int32_t event,
 }
 
 void Shell::FatalError(const std::string& message) {
+  // One box per program: a handler that goes on after the first, or a
+  // failure while its box is shown, finds the end already under way.
+  if (ended_ || inFatal_) return;
+  inFatal_ = true;
   suppressed_++;
   const QString text = QStringLiteral("运行时出错!\n\n错误信息：") + QString::fromStdString(message) +
                        QStringLiteral("\n");

@@ -91,6 +91,7 @@ class Shell {
   bool loopEntered_ = false;
   bool inLoop_ = false;
   bool ended_ = false;
+  bool inFatal_ = false;  // a fatal box is shown or was shown
   int suppressed_ = 0;
   int exitCode_ = 0;
 };

@@ -221,6 +221,32 @@ TEST(StartUp, FailedAllocationNamesItsSize) {
   EXPECT_EQ(shell.exitCode(), -1);
 }
 
+// A handler that met a failed allocation goes on with its next steps; once
+// the end has begun they reach no window, and that is no second fatal error.
+TEST(StartUp, OneFatalBoxEvenWhenTheHandlerGoesOn) {
+  Shell shell;
+  ASSERT_TRUE(shell.Start());
+  QStringList texts;
+  QTimer answer;
+  answer.setInterval(20);
+  QObject::connect(&answer, &QTimer::timeout, [&texts] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      texts << box->text();
+      box->buttons().first()->click();
+    }
+  });
+  answer.start();
+  shell.AllocationFailed(4000000);
+  // What PlaceWatermark does next: read the transparency, write a layer.
+  EXPECT_EQ(shell.ReadProperty(ids::kMainWindow, ids::kTransparencySlider, 19),
+            PropertyValue{int32_t{0}});
+  shell.WriteProperty(ids::kMainWindow, ids::kTemplate, 22, int32_t{2});
+  shell.FatalError("again");
+  EXPECT_EQ(texts.join(QStringLiteral(" | ")).toStdString(),
+            "运行时出错!\n\n错误信息：分配 4000000 字节内存失败!\n");
+  EXPECT_EQ(shell.exitCode(), -1);
+}
+
 TEST(StartUp, BrokenDescriptionEndsInTheFatalBox) {
   WindowDescription broken = MainWindowDescription();
   broken.controls[1].id = broken.controls[0].id;
