@@ -74,10 +74,7 @@ void Editor::PlaceWatermarkAtTarget() {
   PlaceWatermark(x, y);
 }
 
-bool Editor::HasBackgroundPicture() {
-  return state_.BackgroundId > 0 && host_.GetObjectWidth(state_.BackgroundId) > 0 &&
-         host_.GetObjectHeight(state_.BackgroundId) > 0;
-}
+bool Editor::HasBackgroundPicture() { return state_.BackgroundId > 0 && backgroundHasPicture_; }
 
 void Editor::UpdateScrollBar(uint32_t bar, int32_t canvasSize, int32_t viewportSize) {
   if (canvasSize > viewportSize) {

@@ -85,7 +85,8 @@ class Editor {
   int32_t ScalePosition();
   // Re-creates the watermark at the target as shown at the current zoom.
   void PlaceWatermarkAtTarget();
-  // Whether a background object with a picture exists.
+  // Whether the current background object has a picture at natural size
+  // (a zoom may have shrunk it to nothing on screen).
   bool HasBackgroundPicture();
   // Sets the dialog's kind and filter and runs it; true when confirmed.
   bool RunDialog(int32_t type, const char* filter);
@@ -95,6 +96,8 @@ class Editor {
 
   EditorHost& host_;
   EditorState state_;
+  // Whether the background loaded last decoded to a picture.
+  bool backgroundHasPicture_ = false;
 };
 
 }  // namespace vantrel::editor

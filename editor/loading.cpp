@@ -42,6 +42,9 @@ void Editor::LoadBackgroundFile(const std::string& path) {
   Write(ids::kTemplate, prop::kTemplatePicture, std::move(bytes));
   Write(ids::kTemplate, prop::kTemplateLayer, 1);
   state_.BackgroundId = host_.CreateObject(0, 0, true);
+  // Stamped at zoom 1000: its size is the picture's own.
+  backgroundHasPicture_ = host_.GetObjectWidth(state_.BackgroundId) > 0 &&
+                          host_.GetObjectHeight(state_.BackgroundId) > 0;
 
   Write(ids::kTemplate, prop::kTemplatePicture, Bytes{});
   Write(ids::kTemplate, prop::kTemplateTransparentColor, kBlack);

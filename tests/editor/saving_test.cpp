@@ -189,6 +189,17 @@ INSTANTIATE_TEST_SUITE_P(Cases, NothingToSaveTest,
                                            NothingCase{"Undecodable", 0, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A background zoomed down to nothing on screen is still there to save.
+TEST_F(EditorTest, BackgroundShrunkToNothingByTheZoomIsStillSaved) {
+  LoadBackground("small.jpg", 400, 300);
+  Scale(1);  // 0.4 x 0.3 pixels: the zoomed image is empty
+  ASSERT_EQ(Background()->Width(), 0);
+  Save("/out/small");
+  EXPECT_THAT(host.messages, ElementsAre("文件 /out/small.bmp  保持成功"));
+  EXPECT_EQ(host.files["/out/small.bmp"], ToBytes("BMP 400x300"));
+  EXPECT_EQ(host.Int(ids::kScaleSlider, prop::kSliderPosition), 1);
+}
+
 // Every cancelled dialog changes nothing but the dialog's own settings.
 struct CancelCase {
   const char* name;
