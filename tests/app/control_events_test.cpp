@@ -174,6 +174,25 @@ TEST_F(WindowTest, ScrollBarThumbDragRaisesOnlyOnChange) {
   EXPECT_EQ(Positions(events_), std::vector<int32_t>{dragged});
 }
 
+// Without TrackThumb the moves of a dragged thumb are no scroll actions;
+// its release is, with the thumb's position.
+TEST_F(WindowTest, ScrollBarWithoutTrackThumbRaisesOnlyOnRelease) {
+  Write(ids::kHScrollBar, 6, false);
+  Write(ids::kHScrollBar, 13, false);
+  auto* bar = control<QScrollBar>(ids::kHScrollBar);
+  const QPoint start = ScrollBarPart(bar, QStyle::SC_ScrollBarSlider);
+  QTest::mousePress(bar, Qt::LeftButton, {}, start);
+  QTest::mouseMove(bar, start + QPoint(20, 0));
+  QTest::mouseMove(bar, start + QPoint(40, 0));
+  EXPECT_TRUE(events_.empty());
+  EXPECT_EQ(ReadInt(ids::kHScrollBar, 12), 1);
+  QTest::mouseRelease(bar, Qt::LeftButton, {}, start + QPoint(40, 0));
+  const int32_t released = ReadInt(ids::kHScrollBar, 12);
+  EXPECT_GT(released, 1);
+  EXPECT_EQ(bar->value(), released);
+  EXPECT_EQ(Positions(events_), std::vector<int32_t>{released});
+}
+
 // The bar's own context menu: "scroll here" puts the thumb at the pointer,
 // which is the thumb's position as a scroll action; the ends are the range's.
 TEST_F(WindowTest, ScrollBarContextMenuScrollsLikeTheOtherActions) {
