@@ -76,13 +76,24 @@ void Editor::PlaceWatermarkAtTarget() {
 
 bool Editor::HasBackgroundPicture() { return state_.BackgroundId > 0 && backgroundHasPicture_; }
 
-void Editor::UpdateScrollBar(uint32_t bar, int32_t canvasSize, int32_t viewportSize) {
+void Editor::UpdateScrollBar(uint32_t bar, int32_t canvasSize, int32_t viewportSize,
+                             int32_t canvasEdge) {
   if (canvasSize > viewportSize) {
+    const int32_t maximum =
+        TruncToInt32(static_cast<double>(canvasSize) - static_cast<double>(viewportSize));
     Write(bar, prop::kDisable, false);
-    Write(bar, prop::kScrollMaximum,
-          TruncToInt32(static_cast<double>(canvasSize) - static_cast<double>(viewportSize)));
+    Write(bar, prop::kScrollMaximum, maximum);
+    // A view scrolled past the new end is brought back to it, so no part of
+    // the picture is out of reach.
+    if (ReadInt(bar, prop::kScrollPosition) > maximum) {
+      Write(bar, prop::kScrollPosition, maximum);
+      Write(ids::kCanvas, canvasEdge, TruncToInt32(-static_cast<double>(maximum)));
+    }
   } else {
     Write(bar, prop::kDisable, true);
+    // The whole picture fits: show it from its edge, as at start.
+    Write(bar, prop::kScrollPosition, 1);
+    Write(ids::kCanvas, canvasEdge, 0);
   }
 }
 
@@ -97,9 +108,9 @@ void Editor::UpdateCanvasLayout() {
 
   // The control layer clamps the size, so the bars follow what it kept.
   UpdateScrollBar(ids::kVScrollBar, ReadInt(ids::kCanvas, prop::kHeight),
-                  ReadInt(ids::kPictureBox, prop::kHeight));
+                  ReadInt(ids::kPictureBox, prop::kHeight), prop::kTop);
   UpdateScrollBar(ids::kHScrollBar, ReadInt(ids::kCanvas, prop::kWidth),
-                  ReadInt(ids::kPictureBox, prop::kWidth));
+                  ReadInt(ids::kPictureBox, prop::kWidth), prop::kLeft);
   host_.SetObjectLayer(state_.BackgroundId, 1);
 }
 

@@ -92,7 +92,8 @@ class Editor {
   bool RunDialog(int32_t type, const char* filter);
   // One scroll bar: enabled with the excess as maximum when the canvas is
   // larger than the viewport, disabled otherwise.
-  void UpdateScrollBar(uint32_t bar, int32_t canvasSize, int32_t viewportSize);
+  void UpdateScrollBar(uint32_t bar, int32_t canvasSize, int32_t viewportSize,
+                       int32_t canvasEdge);
 
   EditorHost& host_;
   EditorState state_;

@@ -91,16 +91,33 @@ TEST_F(EditorTest, LayoutWithoutBackgroundHidesCanvasAndDisablesBars) {
   EXPECT_THAT(host.Calls("layer"), ElementsAre("layer(0,1)"));
 }
 
-TEST_F(EditorTest, LayoutLeavesCanvasPlaceAndBarPositions) {
+// A picture that fits the view is shown from its edge: a view scrolled by
+// an earlier, larger picture would otherwise hide part of it out of reach.
+TEST_F(EditorTest, LayoutShowsAFittingPictureFromItsEdge) {
   host.Set(ids::kCanvas, prop::kLeft, -200);
   host.Set(ids::kHScrollBar, prop::kScrollPosition, 200);
   host.AddPictureFile("bg", 300, 300);
   editor.LoadBackgroundFile("bg");
-  EXPECT_EQ(host.Int(ids::kCanvas, prop::kLeft), -200);
-  EXPECT_EQ(host.Int(ids::kHScrollBar, prop::kScrollPosition), 200);
+  EXPECT_EQ(host.Int(ids::kCanvas, prop::kLeft), 0);
+  EXPECT_EQ(host.Int(ids::kHScrollBar, prop::kScrollPosition), 1);
   EXPECT_TRUE(host.Flag(ids::kHScrollBar, prop::kDisable));
-  EXPECT_TRUE(host.Calls("write canvas.0").empty());
-  EXPECT_TRUE(host.Calls("write hbar.12").empty());
+}
+
+// A view scrolled past the end of a smaller picture is brought back to its
+// end; a view within the range stays where it is.
+TEST_F(EditorTest, LayoutKeepsTheViewWithinTheScrollRange) {
+  struct Case { const char* name; int32_t position; int32_t expectPosition; };
+  for (const Case& c : {Case{"PastTheEnd", 600, 232}, Case{"WithinRange", 150, 150}}) {
+    SCOPED_TRACE(c.name);
+    host.Set(ids::kCanvas, prop::kLeft, -c.position);
+    host.Set(ids::kHScrollBar, prop::kScrollPosition, c.position);
+    host.AddPictureFile("bg", 796, 300);  // outer 800: maximum 232
+    editor.LoadBackgroundFile("bg");
+    EXPECT_FALSE(host.Flag(ids::kHScrollBar, prop::kDisable));
+    EXPECT_EQ(host.Int(ids::kHScrollBar, prop::kScrollMaximum), 232);
+    EXPECT_EQ(host.Int(ids::kHScrollBar, prop::kScrollPosition), c.expectPosition);
+    EXPECT_EQ(host.Int(ids::kCanvas, prop::kLeft), -c.expectPosition);
+  }
 }
 
 }  // namespace

@@ -138,13 +138,14 @@ INSTANTIATE_TEST_SUITE_P(
                       ScrollCase{"VerticalLargest", false, 32767, -32627}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(EditorTest, ScrolledCanvasStaysWhenAFittingBackgroundLoads) {
+TEST_F(EditorTest, ScrolledCanvasReturnsToItsEdgeWhenAFittingBackgroundLoads) {
   LoadBackground("big.jpg", 1200, 400);
   host.Set(ids::kHScrollBar, prop::kScrollPosition, 200);
   editor.OnHorizontalScroll();
+  ASSERT_EQ(host.Int(ids::kCanvas, prop::kLeft), -200);
   LoadBackground("small.jpg", 300, 300);
   EXPECT_TRUE(host.Flag(ids::kHScrollBar, prop::kDisable));
-  EXPECT_EQ(host.Int(ids::kCanvas, prop::kLeft), -200);
+  EXPECT_EQ(host.Int(ids::kCanvas, prop::kLeft), 0);
 }
 
 }  // namespace
