@@ -1,6 +1,4 @@
 // Our own BMP reader: uncompressed 1, 4, 8, 24 and 32 bits per pixel.
-#include <new>
-
 #include "canvas/dib_rows.h"
 #include "canvas/still_decoders.h"
 
@@ -24,8 +22,7 @@ std::optional<StillPicture> DecodeBmp(const uint8_t* data, size_t size) {
   const unsigned bits = ReadLe16(data + 28);
   const uint32_t compression = ReadLe32(data + 30);
   const uint32_t coloursUsed = ReadLe32(data + 46);
-  if (compression != 0) return std::nullopt;
-  if (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32) return std::nullopt;
+  if (!DibFormatSupported(compression, bits)) return std::nullopt;
 
   const int64_t width = storedWidth < 0 ? -storedWidth : storedWidth;
   const int64_t height = storedHeight < 0 ? -storedHeight : storedHeight;
@@ -33,8 +30,7 @@ std::optional<StillPicture> DecodeBmp(const uint8_t* data, size_t size) {
 
   // The palette follows the information header, whatever its length.
   const uint64_t paletteStart = uint64_t{kFileHeaderSize} + infoSize;
-  uint64_t paletteCount = 0;
-  if (bits <= 8) paletteCount = coloursUsed != 0 ? coloursUsed : (uint64_t{1} << bits);
+  const uint64_t paletteCount = DibPaletteCount(bits, coloursUsed);
   const uint64_t headersEnd = paletteStart + paletteCount * 4;
   if (headersEnd > size) return std::nullopt;
   if (pixelOffset < headersEnd) return std::nullopt;
@@ -46,24 +42,17 @@ std::optional<StillPicture> DecodeBmp(const uint8_t* data, size_t size) {
   if (needed > size) return std::nullopt;
 
   uint32_t palette[256];
-  ReadDibPalette(data + paletteStart, static_cast<uint32_t>(paletteCount > 256 ? 256 : paletteCount),
-                 palette);
+  ReadDibPalette(data + paletteStart, paletteCount, palette);
 
-  StillPicture picture;
-  try {
-    picture.pixels = PixelBuffer(static_cast<size_t>(width * height));
-  } catch (const std::bad_alloc&) {
-    return std::nullopt;
-  }
-  picture.width = static_cast<int32_t>(width);
-  picture.height = static_cast<int32_t>(height);
+  std::optional<StillPicture> picture = AllocateStillPicture(width, height);
+  if (!picture) return std::nullopt;
 
   const bool bottomUp = storedHeight > 0;
   const uint8_t* rows = data + pixelOffset;
   for (int64_t y = 0; y < height; ++y) {
     const int64_t stored = bottomUp ? height - 1 - y : y;
     DecodeDibRow(rows + static_cast<uint64_t>(stored) * stride, bits, static_cast<size_t>(width),
-                 palette, picture.pixels.data() + static_cast<size_t>(y * width));
+                 palette, picture->pixels.data() + static_cast<size_t>(y * width));
   }
   return picture;
 }

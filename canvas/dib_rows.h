@@ -17,9 +17,22 @@ inline uint64_t DibStride(uint64_t width, unsigned bits) { return (width * bits 
 // Bytes that carry pixels in one row (the padding excluded).
 inline uint64_t DibRowBytes(uint64_t width, unsigned bits) { return (width * bits + 7) / 8; }
 
+// The pixel formats the readers take: uncompressed 1, 4, 8, 24 or 32 bits.
+inline bool DibFormatSupported(uint32_t compression, unsigned bits) {
+  return compression == 0 && (bits == 1 || bits == 4 || bits == 8 || bits == 24 || bits == 32);
+}
+
+// Entries of the palette after the information header: coloursUsed, or all
+// 2^bits when that is 0; none for more than 8 bits.
+inline uint64_t DibPaletteCount(unsigned bits, uint32_t coloursUsed) {
+  if (bits > 8) return 0;
+  return coloursUsed != 0 ? coloursUsed : (uint64_t{1} << bits);
+}
+
 // Fills a 256-entry palette of pixel words from count 4-byte entries
-// (blue, green, red, reserved); the entries not given are black.
-inline void ReadDibPalette(const uint8_t* p, uint32_t count, uint32_t* palette256) {
+// (blue, green, red, reserved); the entries not given are black, those
+// beyond 256 are not read.
+inline void ReadDibPalette(const uint8_t* p, uint64_t count, uint32_t* palette256) {
   for (uint32_t i = 0; i < 256; ++i) palette256[i] = 0;
   if (count > 256) count = 256;
   for (uint32_t i = 0; i < count; ++i, p += 4)

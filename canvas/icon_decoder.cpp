@@ -1,7 +1,5 @@
 // Our own icon and cursor reader: one entry of the directory, drawn over
 // white the way the desktop draws an icon (AND mask, then XOR image).
-#include <new>
-
 #include "canvas/dib_rows.h"
 #include "canvas/still_decoders.h"
 
@@ -49,14 +47,12 @@ std::optional<StillPicture> DecodeDibIcon(const uint8_t* data, size_t size) {
   const unsigned bits = ReadLe16(data + 14);
   const uint32_t compression = ReadLe32(data + 16);
   const uint32_t coloursUsed = ReadLe32(data + 32);
-  if (compression != 0) return std::nullopt;
-  if (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32) return std::nullopt;
+  if (!DibFormatSupported(compression, bits)) return std::nullopt;
   // The stored height counts the XOR image and the AND mask; rows bottom up.
   const int64_t height = storedHeight / 2;
   if (!FrameSizeAllowed(width, height)) return std::nullopt;
 
-  uint64_t paletteCount = 0;
-  if (bits <= 8) paletteCount = coloursUsed != 0 ? coloursUsed : (uint64_t{1} << bits);
+  const uint64_t paletteCount = DibPaletteCount(bits, coloursUsed);
   const uint64_t xorStart = uint64_t{infoSize} + paletteCount * 4;
   const uint64_t xorStride = DibStride(static_cast<uint64_t>(width), bits);
   const uint64_t maskStart = xorStart + xorStride * static_cast<uint64_t>(height);
@@ -66,17 +62,10 @@ std::optional<StillPicture> DecodeDibIcon(const uint8_t* data, size_t size) {
     return std::nullopt;
 
   uint32_t palette[256];
-  ReadDibPalette(data + infoSize, static_cast<uint32_t>(paletteCount > 256 ? 256 : paletteCount),
-                 palette);
+  ReadDibPalette(data + infoSize, paletteCount, palette);
 
-  StillPicture picture;
-  try {
-    picture.pixels = PixelBuffer(static_cast<size_t>(width * height));
-  } catch (const std::bad_alloc&) {
-    return std::nullopt;
-  }
-  picture.width = static_cast<int32_t>(width);
-  picture.height = static_cast<int32_t>(height);
+  std::optional<StillPicture> picture = AllocateStillPicture(width, height);
+  if (!picture) return std::nullopt;
   const size_t w = static_cast<size_t>(width);
 
   // A 32-bit image whose alpha bytes are not all 0 is blended with them.
@@ -95,7 +84,7 @@ std::optional<StillPicture> DecodeDibIcon(const uint8_t* data, size_t size) {
   for (int64_t y = 0; y < height; ++y) {
     const uint64_t stored = static_cast<uint64_t>(height - 1 - y);
     const uint8_t* xorRow = data + xorStart + stored * xorStride;
-    uint32_t* out = picture.pixels.data() + static_cast<size_t>(y) * w;
+    uint32_t* out = picture->pixels.data() + static_cast<size_t>(y) * w;
     if (useAlpha) {
       for (size_t x = 0; x < w; ++x) {
         const uint8_t* p = xorRow + 4 * x;

@@ -50,16 +50,14 @@ std::optional<StillPicture> DecodePcx(const uint8_t* data, size_t size) {
   const uint64_t decodedSize = bytesPerLine * static_cast<uint64_t>(height);
   if (decodedSize > (dataEnd - kHeaderSize) * kMaxRunExpansion) return std::nullopt;
 
-  StillPicture picture;
+  std::optional<StillPicture> picture = AllocateStillPicture(width, height);
+  if (!picture) return std::nullopt;
   std::vector<uint8_t> line;
   try {
-    picture.pixels = PixelBuffer(static_cast<size_t>(width * height));
     line.resize(static_cast<size_t>(bytesPerLine));
   } catch (const std::bad_alloc&) {
     return std::nullopt;
   }
-  picture.width = static_cast<int32_t>(width);
-  picture.height = static_cast<int32_t>(height);
 
   // Runs may carry on from one line into the next.
   const uint8_t* in = data + kHeaderSize;
@@ -87,7 +85,7 @@ std::optional<StillPicture> DecodePcx(const uint8_t* data, size_t size) {
       filled += n;
       runLeft -= n;
     }
-    uint32_t* out = picture.pixels.data() + static_cast<size_t>(y * width);
+    uint32_t* out = picture->pixels.data() + static_cast<size_t>(y * width);
     const uint8_t* src = line.data();
     if (bits == 8) {
       for (int64_t x = 0; x < width; ++x) out[x] = palette[src[x]];

@@ -2,9 +2,25 @@
 // and returns nothing when the bytes are not a picture it can read.
 #pragma once
 
+#include <new>
+
 #include "canvas/decode.h"
 
 namespace vantrel::canvas::detail {
+
+// A picture of width x height pixels (a size FrameSizeAllowed accepts) for
+// a reader to fill; nothing when there is no memory for it.
+inline std::optional<StillPicture> AllocateStillPicture(int64_t width, int64_t height) {
+  StillPicture picture;
+  try {
+    picture.pixels = PixelBuffer(static_cast<size_t>(width * height));
+  } catch (const std::bad_alloc&) {
+    return std::nullopt;
+  }
+  picture.width = static_cast<int32_t>(width);
+  picture.height = static_cast<int32_t>(height);
+  return picture;
+}
 
 std::optional<StillPicture> DecodeBmp(const uint8_t* data, size_t size);
 std::optional<StillPicture> DecodeJpeg(const uint8_t* data, size_t size);
