@@ -46,11 +46,10 @@ void ApplyTables(CanvasImage& image, const ChannelTables& t) {
   }
 }
 
-// Exact quarter turns; turns counts counter-clockwise quarter turns 1..3.
-void QuarterTurn(CanvasImage& image, int turns) {
-  const int32_t w = image.width, h = image.height;
-  const bool swap = turns != 2;
-  const int32_t nw = swap ? h : w, nh = swap ? w : h;
+// Replaces every frame by one of nw x nh words that fill(source, target)
+// writes from the old frame's words; transparent colour and delay stay.
+template <typename Fill>
+void RebuildFrames(CanvasImage& image, int32_t nw, int32_t nh, Fill fill) {
   std::vector<ImageFrame> frames;
   frames.reserve(image.frames.size());
   for (const ImageFrame& f : image.frames) {
@@ -58,8 +57,20 @@ void QuarterTurn(CanvasImage& image, int turns) {
     out.transparentColour = f.transparentColour;
     out.delay = f.delay;
     out.pixels = PixelBuffer(static_cast<size_t>(nw) * static_cast<size_t>(nh));
-    const uint32_t* s = f.pixels.data();
-    uint32_t* d = out.pixels.data();
+    fill(f.pixels.data(), out.pixels.data());
+    frames.push_back(std::move(out));
+  }
+  image.width = nw;
+  image.height = nh;
+  image.frames = std::move(frames);
+}
+
+// Exact quarter turns; turns counts counter-clockwise quarter turns 1..3.
+void QuarterTurn(CanvasImage& image, int turns) {
+  const int32_t w = image.width, h = image.height;
+  const bool swap = turns != 2;
+  const int32_t nw = swap ? h : w, nh = swap ? w : h;
+  RebuildFrames(image, nw, nh, [&](const uint32_t* s, uint32_t* d) {
     for (int32_t y = 0; y < nh; ++y) {
       uint32_t* row = d + static_cast<size_t>(y) * nw;
       for (int32_t x = 0; x < nw; ++x) {
@@ -77,11 +88,7 @@ void QuarterTurn(CanvasImage& image, int turns) {
         row[x] = s[static_cast<size_t>(sy) * w + sx];
       }
     }
-    frames.push_back(std::move(out));
-  }
-  image.width = nw;
-  image.height = nh;
-  image.frames = std::move(frames);
+  });
 }
 
 void RotateAnyAngle(CanvasImage& image, int32_t degrees) {
@@ -99,15 +106,7 @@ void RotateAnyAngle(CanvasImage& image, int32_t degrees) {
     return;
   }
   const double cx = w / 2.0, cy = h / 2.0, ncx = nw / 2.0, ncy = nh / 2.0;
-  std::vector<ImageFrame> frames;
-  frames.reserve(image.frames.size());
-  for (const ImageFrame& f : image.frames) {
-    ImageFrame out;
-    out.transparentColour = f.transparentColour;
-    out.delay = f.delay;
-    out.pixels = PixelBuffer(static_cast<size_t>(nw) * static_cast<size_t>(nh));
-    const uint32_t* src = f.pixels.data();
-    uint32_t* d = out.pixels.data();
+  const auto fill = [&](const uint32_t* src, uint32_t* d) {
     for (int64_t y = 0; y < nh; ++y) {
       const double dy = y + 0.5 - ncy;
       for (int64_t x = 0; x < nw; ++x) {
@@ -121,11 +120,8 @@ void RotateAnyAngle(CanvasImage& image, int32_t degrees) {
         d[static_cast<size_t>(y) * nw + x] = word;
       }
     }
-    frames.push_back(std::move(out));
-  }
-  image.width = static_cast<int32_t>(nw);
-  image.height = static_cast<int32_t>(nh);
-  image.frames = std::move(frames);
+  };
+  RebuildFrames(image, static_cast<int32_t>(nw), static_cast<int32_t>(nh), fill);
 }
 
 }  // namespace
