@@ -3,6 +3,7 @@
 #include <string>
 
 #include "canvas/still_decoders.h"
+#include "tests/canvas/decoder_test_support.h"
 #include "tests/canvas/fixture_writers.h"
 
 namespace vantrel::canvas {
@@ -125,16 +126,7 @@ TEST(DecodeBmp, RefusesWhatItCannotRead) {
   const Bytes base = WriteBmp(good);
   ASSERT_TRUE(Decode(base));
 
-  struct Case {
-    const char* name;
-    Bytes bytes;
-  };
-  std::vector<Case> cases;
-  auto edited = [&](const char* name, auto edit) {
-    Bytes b = base;
-    edit(b);
-    cases.push_back({name, b});
-  };
+  testing::EditedCopies edited(base);
   edited("OS/2 information header", [](Bytes& b) { testing::SetLe32(b, 14, 12); });
   edited("run-length compression", [](Bytes& b) { testing::SetLe32(b, 30, 1); });
   edited("bit fields", [](Bytes& b) { testing::SetLe32(b, 30, 3); });
@@ -158,22 +150,14 @@ TEST(DecodeBmp, RefusesWhatItCannotRead) {
   edited("only 53 bytes", [](Bytes& b) { b.resize(53); });
   edited("not BM", [](Bytes& b) { b[1] = 'A'; });
 
-  for (const Case& c : cases) EXPECT_FALSE(Decode(c.bytes)) << c.name;
+  for (const auto& c : edited.cases()) EXPECT_FALSE(Decode(c.bytes)) << c.name;
 }
 
 // Files written by ImageMagick, against what ImageMagick decodes from them.
 TEST(DecodeBmp, FilesFromOtherProgramsMatchTheirReference) {
-  for (const char* name : {"imagemagick_palette8", "imagemagick_palette4_v3header", "imagemagick_rgb24",
-                           "imagemagick_mono"}) {
-    const std::string base = std::string(VANTREL_TEST_DATA) + "/" + name;
-    const std::optional<testing::Ppm> reference = testing::ReadPpm(base + ".ppm");
-    ASSERT_TRUE(reference) << name;
-    std::optional<StillPicture> p = Decode(testing::ReadWholeFile(base + ".bmp"));
-    ASSERT_TRUE(p) << name;
-    EXPECT_EQ(p->width, reference->width) << name;
-    EXPECT_EQ(p->height, reference->height) << name;
-    EXPECT_EQ(Pixels(*p), reference->pixels) << name;
-  }
+  testing::ExpectFilesMatchTheirReference(
+      {"imagemagick_palette8", "imagemagick_palette4_v3header", "imagemagick_rgb24", "imagemagick_mono"}, ".bmp",
+      Decode);
   // ImageMagick's default for 8-bit palettes is run-length coding.
   EXPECT_FALSE(Decode(testing::ReadWholeFile(std::string(VANTREL_TEST_DATA) + "/imagemagick_rle8.bmp")));
 }

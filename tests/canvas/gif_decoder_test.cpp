@@ -6,6 +6,7 @@
 #include "canvas/decode.h"
 #include "canvas/still_decoders.h"
 #include "tests/canvas/failing_allocations.h"
+#include "tests/canvas/decoder_test_support.h"
 #include "tests/canvas/fixture_writers.h"
 
 namespace vantrel::canvas {
@@ -266,16 +267,7 @@ TEST(DecodeGif, RefusesDamagedFiles) {
   const Bytes base = WriteGif(good);
   ASSERT_TRUE(Decode(base));
 
-  struct Case {
-    const char* name;
-    Bytes bytes;
-  };
-  std::vector<Case> cases;
-  auto edited = [&](const char* name, auto edit) {
-    Bytes b = base;
-    edit(b);
-    cases.push_back({name, b});
-  };
+  testing::EditedCopies edited(base);
   edited("13 bytes", [](Bytes& b) { b.resize(13); });
   edited("GIF88a", [](Bytes& b) { b[4] = '8'; });
   edited("screen width 0", [](Bytes& b) { testing::SetLe16(b, 6, 0); });
@@ -291,7 +283,7 @@ TEST(DecodeGif, RefusesDamagedFiles) {
     const Bytes ext = {0x21, 0x99, 1, 0, 0};
     b.insert(b.begin() + 25, ext.begin(), ext.end());
   });
-  for (const Case& c : cases) EXPECT_FALSE(Decode(c.bytes)) << c.name;
+  for (const auto& c : edited.cases()) EXPECT_FALSE(Decode(c.bytes)) << c.name;
 }
 
 // Raw LZW streams for 5 pixels (minimum code size 2: clear 4, end 5, first

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "canvas/still_decoders.h"
+#include "tests/canvas/decoder_test_support.h"
 #include "tests/canvas/fixture_writers.h"
 #include "tests/canvas/picture_writers.h"
 
@@ -177,16 +178,7 @@ TEST(DecodeIcon, RefusesWhatItCannotRead) {
   ASSERT_TRUE(Decode(base));
   constexpr size_t kImage = 6 + 16;  // the DIB starts after the directory
 
-  struct Case {
-    const char* name;
-    Bytes bytes;
-  };
-  std::vector<Case> cases;
-  auto edited = [&](const char* name, auto edit) {
-    Bytes b = base;
-    edit(b);
-    cases.push_back({name, b});
-  };
+  testing::EditedCopies edited(base);
   edited("resource type 3", [](Bytes& b) { testing::SetLe16(b, 2, 3); });
   edited("no entries", [](Bytes& b) { testing::SetLe16(b, 4, 0); });
   edited("directory past the end", [](Bytes& b) { testing::SetLe16(b, 4, 500); });
@@ -206,7 +198,7 @@ TEST(DecodeIcon, RefusesWhatItCannotRead) {
     const uint8_t sig[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
     std::copy(sig, sig + 8, b.begin() + kImage);
   });
-  for (const Case& c : cases) EXPECT_FALSE(Decode(c.bytes)) << c.name;
+  for (const auto& c : edited.cases()) EXPECT_FALSE(Decode(c.bytes)) << c.name;
 }
 
 // ImageMagick writes 32-bit BMP entries with alpha and mask, Pillow PNG
@@ -214,26 +206,8 @@ TEST(DecodeIcon, RefusesWhatItCannotRead) {
 // entry onto white, which rounds partly transparent pixels up to one level
 // differently from the exact c * a / 255 + 255 * (255 - a) / 255.
 TEST(DecodeIcon, FilesFromOtherProgramsMatchTheirReference) {
-  auto near = [](uint32_t a, uint32_t b) {
-    for (int shift = 0; shift < 24; shift += 8) {
-      const int d = int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF);
-      if (d < -1 || d > 1) return false;
-    }
-    return true;
-  };
-  for (const char* name : {"imagemagick_icon", "pillow_icon"}) {
-    const std::string base = std::string(VANTREL_TEST_DATA) + "/" + name;
-    const std::optional<testing::Ppm> reference = testing::ReadPpm(base + ".ppm");
-    ASSERT_TRUE(reference) << name;
-    std::optional<StillPicture> p = Decode(testing::ReadWholeFile(base + ".ico"));
-    ASSERT_TRUE(p) << name;
-    ASSERT_EQ(p->width, reference->width) << name;
-    ASSERT_EQ(p->height, reference->height) << name;
-    for (size_t i = 0; i < reference->pixels.size(); ++i) {
-      ASSERT_TRUE(near(p->pixels[i], reference->pixels[i]))
-          << name << " pixel " << i << ": " << std::hex << p->pixels[i] << " vs " << reference->pixels[i];
-    }
-  }
+  testing::ExpectFilesMatchTheirReference({"imagemagick_icon", "pillow_icon"}, ".ico", Decode,
+                                          /*channelTolerance=*/1);
 }
 
 }  // namespace

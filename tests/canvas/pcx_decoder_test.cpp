@@ -3,6 +3,7 @@
 #include <string>
 
 #include "canvas/still_decoders.h"
+#include "tests/canvas/decoder_test_support.h"
 #include "tests/canvas/fixture_writers.h"
 
 namespace vantrel::canvas {
@@ -110,16 +111,7 @@ TEST(DecodePcx, RefusesWhatItCannotRead) {
   const Bytes base = WritePcx(good);
   ASSERT_TRUE(Decode(base));
 
-  struct Case {
-    const char* name;
-    Bytes bytes;
-  };
-  std::vector<Case> cases;
-  auto edited = [&](const char* name, auto edit) {
-    Bytes b = base;
-    edit(b);
-    cases.push_back({name, b});
-  };
+  testing::EditedCopies edited(base);
   edited("only the header", [](Bytes& b) { b.resize(128); });
   edited("not 0x0A", [](Bytes& b) { b[0] = 0x0B; });
   edited("version 6", [](Bytes& b) { b[1] = 6; });
@@ -140,33 +132,24 @@ TEST(DecodePcx, RefusesWhatItCannotRead) {
   edited("more lines than the runs can hold", [](Bytes& b) {
     testing::SetLe16(b, 10, 20 + 10000);  // 10001 lines from 6 data bytes
   });
-  cases.push_back({"truncated data", [&] {
-                     Bytes b(base.begin(), base.begin() + 128 + 3);  // one line of two
-                     b.insert(b.end(), base.end() - 769, base.end());
-                     return b;
-                   }()});
-  cases.push_back({"run count without its byte", [&] {
-                     Bytes b(base.begin(), base.begin() + 128 + 5);
-                     b.push_back(0xC2);
-                     b.insert(b.end(), base.end() - 769, base.end());
-                     return b;
-                   }()});
+  edited.Add("truncated data", [&] {
+    Bytes b(base.begin(), base.begin() + 128 + 3);  // one line of two
+    b.insert(b.end(), base.end() - 769, base.end());
+    return b;
+  }());
+  edited.Add("run count without its byte", [&] {
+    Bytes b(base.begin(), base.begin() + 128 + 5);
+    b.push_back(0xC2);
+    b.insert(b.end(), base.end() - 769, base.end());
+    return b;
+  }());
 
-  for (const Case& c : cases) EXPECT_FALSE(Decode(c.bytes)) << c.name;
+  for (const auto& c : edited.cases()) EXPECT_FALSE(Decode(c.bytes)) << c.name;
 }
 
 // Files written by ImageMagick and Pillow, against what ImageMagick decodes.
 TEST(DecodePcx, FilesFromOtherProgramsMatchTheirReference) {
-  for (const char* name : {"imagemagick_rgb8", "pillow_mono"}) {
-    const std::string base = std::string(VANTREL_TEST_DATA) + "/" + name;
-    const std::optional<testing::Ppm> reference = testing::ReadPpm(base + ".ppm");
-    ASSERT_TRUE(reference) << name;
-    std::optional<StillPicture> p = Decode(testing::ReadWholeFile(base + ".pcx"));
-    ASSERT_TRUE(p) << name;
-    EXPECT_EQ(p->width, reference->width) << name;
-    EXPECT_EQ(p->height, reference->height) << name;
-    EXPECT_EQ(Pixels(*p), reference->pixels) << name;
-  }
+  testing::ExpectFilesMatchTheirReference({"imagemagick_rgb8", "pillow_mono"}, ".pcx", Decode);
 }
 
 }  // namespace
