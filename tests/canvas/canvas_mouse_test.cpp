@@ -7,16 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "tests/canvas/case_names.h"
 #include "tests/canvas/canvas_fixture.h"
 
 namespace vantrel::canvas::testing {
 namespace {
-
-std::string CaseName(std::string n) {
-  for (char& ch : n)
-    if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-  return n;
-}
 
 // A scene of overlapping objects over a 20 x 20 base:
 //   base   (0,0) 20x20 opaque, layer 0
@@ -268,7 +263,7 @@ INSTANTIATE_TEST_SUITE_P(
                       {{I::kTick}, {{6, {A, A}}}}},
                      A,
                      0}),
-    [](const auto& info) { return CaseName(info.param.name); });
+    ParamCaseName());
 
 // Every event may close the canvas window; the canvas then returns at once
 // and raises nothing more.
@@ -320,7 +315,7 @@ INSTANTIATE_TEST_SUITE_P(
                   0},
         CloseCase{"right release", 3, nullptr, [](CartoonBox& b) { b.OnRightButtonUp(1, 1); }, 0,
                   0}),
-    [](const auto& info) { return CaseName(info.param.name); });
+    ParamCaseName());
 
 // Handlers that destroy the object named by the event, from inside each
 // event: the canvas goes on without touching the freed object.

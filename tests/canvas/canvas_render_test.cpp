@@ -8,16 +8,11 @@
 #include <vector>
 
 #include "canvas/bmp_writer.h"
+#include "tests/canvas/case_names.h"
 #include "tests/canvas/canvas_fixture.h"
 
 namespace vantrel::canvas::testing {
 namespace {
-
-std::string CaseName(std::string n) {
-  for (char& ch : n)
-    if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-  return n;
-}
 
 uint32_t Le32(const PictureBytes& b, size_t at) {
   return uint32_t{b[at]} | uint32_t{b[at + 1]} << 8 | uint32_t{b[at + 2]} << 16 |
@@ -90,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
                        [](int32_t x, int32_t y, const std::vector<uint32_t>& p) {
                          return At(p, 4, x % 4, y % 2);
                        }}),
-    [](const auto& info) { return CaseName(info.param.name); });
+    ParamCaseName());
 
 // Stretching a picture of uniform 2 x 2 blocks to half its size keeps them.
 TEST_F(CanvasFixture, StretchAveragesUniformBlocksExactly) {

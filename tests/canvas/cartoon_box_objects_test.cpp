@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/canvas/case_names.h"
 #include "tests/canvas/canvas_fixture.h"
 
 namespace vantrel::canvas::testing {
@@ -88,12 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
         LayerCase{"moved down to zero lands below layer one",
                   {C0, C1, C2, Move(2, 0)},
                   {0, 2, 1}}),
-    [](const auto& info) {
-      std::string n = info.param.name;
-      for (char& ch : n)
-        if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-      return n;
-    });
+    ParamCaseName());
 
 TEST_F(ObjectsTest, WithoutTemplateAnObjectHasNoImageAndNaturalZoom) {
   const ObjectId id = box->CreateObject(nullptr, 7, 9, true, "note");
@@ -268,12 +264,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ZoomCase{"grow x shrink y", 40, 20, 1500, 250, 60, 5},
                       ZoomCase{"zero factor changes nothing", 40, 20, 0, 0, 40, 20},
                       ZoomCase{"negative factor changes nothing", 40, 20, -5, 500, 40, 20}),
-    [](const auto& info) {
-      std::string n = info.param.name;
-      for (char& ch : n)
-        if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-      return n;
-    });
+    ParamCaseName());
 
 TEST_F(ObjectsTest, ZoomRepaintsOldAndNewRectanglesAndIgnoresNoChanges) {
   const ObjectId id = StampSolid(10, 10, 0x00FF00, 3, 4);
@@ -391,12 +382,7 @@ INSTANTIATE_TEST_SUITE_P(
                       StepsCase{"half way to white", 0, 1000, 50, 0, {0x889098, 0xA0A8B0}},
                       StepsCase{"zoom then half way to white then brighter", 0, 2000, 50, 10,
                                 {0x969EA7, 0x969EA7, 0xB0B9C2, 0xB0B9C2}}),
-    [](const auto& info) {
-      std::string n = info.param.name;
-      for (char& ch : n)
-        if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-      return n;
-    });
+    ParamCaseName());
 
 }  // namespace
 }  // namespace vantrel::canvas::testing

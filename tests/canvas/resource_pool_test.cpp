@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "tests/canvas/case_names.h"
+
 namespace vantrel::canvas {
 namespace {
 
@@ -65,12 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
                        b.height = 6;
                      },
                      false}),
-    [](const auto& info) {
-      std::string n = info.param.name;
-      for (char& ch : n)
-        if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-      return n;
-    });
+    testing::ParamCaseName());
 
 TEST(ResourcePool, EmptyImagesAndBlobsPoolNothing) {
   ResourcePool pool;
@@ -207,12 +204,7 @@ INSTANTIATE_TEST_SUITE_P(
                      return pool.InternImage(other, ResourcePool::HashImage(*first));
                    },
                    false}),
-    [](const auto& info) {
-      std::string n = info.param.name;
-      for (char& ch : n)
-        if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-      return n;
-    });
+    testing::ParamCaseName());
 
 TEST(ResourcePool, BlobsShareByLengthAndBytes) {
   ResourcePool pool;
