@@ -48,6 +48,20 @@ uint64_t HashRange(const uint8_t* p, size_t n, uint64_t seed) {
   return Finish(Mix(h, n));
 }
 
+// Takes one reference from entry; the last one removes it from entries,
+// the pool's entries keyed by hash.
+template <typename Entries, typename Entry>
+void DropReference(Entries& entries, Entry* entry) {
+  if (--entry->refs > 0) return;
+  auto [first, last] = entries.equal_range(entry->hash);
+  for (auto it = first; it != last; ++it) {
+    if (it->second.get() == entry) {
+      entries.erase(it);
+      return;
+    }
+  }
+}
+
 }  // namespace
 
 ResourcePool::ResourcePool() = default;
@@ -149,15 +163,7 @@ ResourcePool::ImageHandle ResourcePool::Retain(ImageHandle handle) {
 
 void ResourcePool::Release(ImageHandle handle) {
   if (!handle) return;
-  auto* entry = const_cast<ImageEntry*>(handle);
-  if (--entry->refs > 0) return;
-  auto [first, last] = images_.equal_range(entry->hash);
-  for (auto it = first; it != last; ++it) {
-    if (it->second.get() == entry) {
-      images_.erase(it);
-      return;
-    }
-  }
+  DropReference(images_, const_cast<ImageEntry*>(handle));
 }
 
 ResourcePool::BlobEntry* ResourcePool::FindBytes(const PictureBytes& bytes, uint64_t hash) const {
@@ -190,15 +196,7 @@ ResourcePool::BlobHandle ResourcePool::InternBytes(PictureBytes&& bytes) {
 
 void ResourcePool::Release(BlobHandle handle) {
   if (!handle) return;
-  auto* entry = const_cast<BlobEntry*>(handle);
-  if (--entry->refs > 0) return;
-  auto [first, last] = blobs_.equal_range(entry->hash);
-  for (auto it = first; it != last; ++it) {
-    if (it->second.get() == entry) {
-      blobs_.erase(it);
-      return;
-    }
-  }
+  DropReference(blobs_, const_cast<BlobEntry*>(handle));
 }
 
 const CanvasImage* ResourcePool::Image(ImageHandle handle) {
