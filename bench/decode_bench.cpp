@@ -23,8 +23,8 @@
 
 namespace {
 
-using vantrel::canvas::testing::JpegSpec;
-using vantrel::canvas::testing::PngSpec;
+using vantrel::canvas::testing::JpegFixture;
+using vantrel::canvas::testing::PngFixture;
 
 struct Size { uint32_t w, h; const char* name; };
 const Size kSizes[] = {{4000, 3000, "12MP"}, {8000, 6000, "48MP"}};
@@ -97,14 +97,14 @@ const std::vector<uint8_t>& File(Kind kind, const Size& size) {
   const std::vector<uint8_t> rgb = MakePhoto(size.w, size.h);
   std::vector<uint8_t> file;
   if (kind == Kind::kJpeg) {
-    JpegSpec s;
+    JpegFixture s;
     s.width = size.w;
     s.height = size.h;
     s.quality = 90;
     s.samples = rgb;
     file = vantrel::canvas::testing::WriteJpeg(s);
   } else if (kind == Kind::kPng) {
-    PngSpec s;
+    PngFixture s;
     s.width = size.w;
     s.height = size.h;
     s.colourType = 2;

@@ -9,7 +9,7 @@
 namespace vantrel::canvas {
 namespace {
 
-using testing::BmpSpec;
+using testing::BmpFixture;
 using testing::Bytes;
 using testing::WriteBmp;
 
@@ -45,7 +45,7 @@ std::vector<DepthCase> DepthCases() {
 TEST(DecodeBmp, EveryBitDepthBothRowOrders) {
   for (const DepthCase& c : DepthCases()) {
     for (int32_t height : {2, -2}) {
-      BmpSpec s;
+      BmpFixture s;
       s.width = 3;
       s.height = height;
       s.bits = c.bits;
@@ -63,7 +63,7 @@ TEST(DecodeBmp, EveryBitDepthBothRowOrders) {
 
 TEST(DecodeBmp, PaletteFollowsLongerInformationHeaders) {
   for (uint32_t infoSize : {40u, 52u, 56u, 108u, 124u}) {
-    BmpSpec s;
+    BmpFixture s;
     s.width = 3;
     s.height = 2;
     s.bits = 8;
@@ -79,7 +79,7 @@ TEST(DecodeBmp, PaletteFollowsLongerInformationHeaders) {
 }
 
 TEST(DecodeBmp, IndicesBeyondThePaletteAreBlack) {
-  BmpSpec s;
+  BmpFixture s;
   s.width = 4;
   s.height = 1;
   s.bits = 8;
@@ -92,7 +92,7 @@ TEST(DecodeBmp, IndicesBeyondThePaletteAreBlack) {
 }
 
 TEST(DecodeBmp, PixelDataOffsetIsHonoured) {
-  BmpSpec s;
+  BmpFixture s;
   s.width = 2;
   s.height = 1;
   s.bits = 24;
@@ -104,7 +104,7 @@ TEST(DecodeBmp, PixelDataOffsetIsHonoured) {
 }
 
 TEST(DecodeBmp, LastRowWithoutItsPaddingIsRead) {
-  BmpSpec s;
+  BmpFixture s;
   s.width = 1;
   s.height = 2;
   s.bits = 24;
@@ -117,7 +117,7 @@ TEST(DecodeBmp, LastRowWithoutItsPaddingIsRead) {
 }
 
 TEST(DecodeBmp, RefusesWhatItCannotRead) {
-  BmpSpec good;
+  BmpFixture good;
   good.width = 3;
   good.height = 2;
   good.bits = 8;

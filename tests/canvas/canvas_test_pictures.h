@@ -84,7 +84,7 @@ inline PictureBytes PngRgba(int32_t w, int32_t h, const std::vector<uint32_t>& p
   return out;
 }
 
-struct GifFrameSpec {
+struct GifFrameFixture {
   std::vector<uint8_t> indices;  // w * h palette indices 0..3
   int delayHundredths = 0;
   int transparentIndex = -1;  // -1: none
@@ -93,7 +93,7 @@ struct GifFrameSpec {
 // A GIF with a four-entry palette (colour values 0x00BBGGRR) whose frames all
 // cover the whole screen.
 inline PictureBytes Gif(int32_t w, int32_t h, const uint32_t (&palette)[4],
-                        const std::vector<GifFrameSpec>& frames) {
+                        const std::vector<GifFrameFixture>& frames) {
   PictureBytes out = {'G', 'I', 'F', '8', '9', 'a'};
   PutLe(out, static_cast<uint32_t>(w), 2);
   PutLe(out, static_cast<uint32_t>(h), 2);
@@ -105,7 +105,7 @@ inline PictureBytes Gif(int32_t w, int32_t h, const uint32_t (&palette)[4],
     out.push_back(static_cast<uint8_t>(c >> 8));
     out.push_back(static_cast<uint8_t>(c >> 16));
   }
-  for (const GifFrameSpec& f : frames) {
+  for (const GifFrameFixture& f : frames) {
     out.insert(out.end(), {0x21, 0xF9, 4});
     out.push_back(f.transparentIndex >= 0 ? 1 : 0);
     PutLe(out, static_cast<uint32_t>(f.delayHundredths), 2);

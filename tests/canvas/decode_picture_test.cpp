@@ -20,7 +20,7 @@ std::vector<uint8_t> ReadFile(const std::string& path) {
 }
 
 Bytes Bmp2x1() {
-  testing::BmpSpec s;
+  testing::BmpFixture s;
   s.width = 2;
   s.height = 1;
   s.pixels = {0x010203, 0xA0B0C0};
@@ -28,7 +28,7 @@ Bytes Bmp2x1() {
 }
 
 Bytes Jpeg16() {
-  testing::JpegSpec s;
+  testing::JpegFixture s;
   s.width = 16;
   s.height = 8;
   s.samples.assign(16 * 8 * 3, 90);
@@ -36,7 +36,7 @@ Bytes Jpeg16() {
 }
 
 Bytes PngRgba3x2() {
-  testing::PngSpec s;
+  testing::PngFixture s;
   s.width = 3;
   s.height = 2;
   s.colourType = 6;
@@ -46,7 +46,7 @@ Bytes PngRgba3x2() {
 
 // Two frames: every route but DecodeGif would give one.
 Bytes Gif2Frames() {
-  testing::GifSpec s;
+  testing::GifFixture s;
   s.width = 2;
   s.height = 2;
   s.globalPalette = {0xFF0000, 0x00FF00};
@@ -75,7 +75,7 @@ Bytes Icon(uint16_t resourceType) {
 }
 
 Bytes Pcx(unsigned bits, unsigned version) {
-  testing::PcxSpec s;
+  testing::PcxFixture s;
   s.width = 5;
   s.height = 2;
   s.bits = bits;

@@ -34,7 +34,7 @@ inline void SetLe32(Bytes& b, size_t at, uint32_t v) {
 
 // ---- BMP -------------------------------------------------------------------
 
-struct BmpSpec {
+struct BmpFixture {
   int32_t width = 1;
   int32_t height = 1;   // stored as given; negative means top row first
   unsigned bits = 24;   // 1, 4, 8, 24, 32 (others to test refusal)
@@ -48,8 +48,8 @@ struct BmpSpec {
 };
 
 // With coloursUsed 0 the palette is padded with black to 2^bits entries.
-inline Bytes WriteBmp(const BmpSpec& spec) {
-  BmpSpec s = spec;
+inline Bytes WriteBmp(const BmpFixture& fixture) {
+  BmpFixture s = fixture;
   if (s.bits <= 8 && s.coloursUsed == 0 && !s.palette.empty()) s.palette.resize(size_t{1} << s.bits, 0);
   const uint32_t w = static_cast<uint32_t>(s.width < 0 ? -s.width : s.width);
   const uint32_t h = static_cast<uint32_t>(s.height < 0 ? -s.height : s.height);
@@ -200,7 +200,7 @@ struct GifImage {
   std::optional<Bytes> rawData;        // replaces the LZW bytes (minimum code size byte included)
 };
 
-struct GifSpec {
+struct GifFixture {
   uint16_t width = 1, height = 1;
   std::vector<uint32_t> globalPalette;  // 0x00RRGGBB; empty for none
   std::vector<GifImage> images;
@@ -233,7 +233,7 @@ inline std::vector<uint8_t> InterlaceRows(const std::vector<uint8_t>& indices, i
   return out;
 }
 
-inline Bytes WriteGif(const GifSpec& s) {
+inline Bytes WriteGif(const GifFixture& s) {
   Bytes b = {'G', 'I', 'F', '8', '9', 'a'};
   PutLe16(b, s.width);
   PutLe16(b, s.height);
@@ -279,7 +279,7 @@ inline Bytes WriteGif(const GifSpec& s) {
 
 // ---- PCX -------------------------------------------------------------------
 
-struct PcxSpec {
+struct PcxFixture {
   uint16_t width = 1, height = 1;
   unsigned bits = 8;  // 8 or 1
   unsigned version = 5;
@@ -304,13 +304,13 @@ inline void PutPcxRuns(Bytes& b, const Bytes& line) {
   }
 }
 
-inline uint16_t PcxBytesPerLine(const PcxSpec& s) {
+inline uint16_t PcxBytesPerLine(const PcxFixture& s) {
   if (s.bytesPerLine) return s.bytesPerLine;
   uint32_t n = (uint32_t{s.width} * s.bits + 7) / 8;
   return static_cast<uint16_t>((n + 1) & ~1u);
 }
 
-inline Bytes WritePcx(const PcxSpec& s) {
+inline Bytes WritePcx(const PcxFixture& s) {
   Bytes b(128, 0);
   b[0] = 0x0A;
   b[1] = static_cast<uint8_t>(s.version);

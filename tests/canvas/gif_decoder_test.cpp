@@ -15,7 +15,7 @@ namespace {
 using testing::Bytes;
 using testing::GifControl;
 using testing::GifImage;
-using testing::GifSpec;
+using testing::GifFixture;
 using testing::WriteGif;
 
 constexpr uint32_t R = 0xFF0000, G = 0x00FF00, B = 0x0000FF, W = 0xFFFFFF;
@@ -39,7 +39,7 @@ GifImage Filled(uint16_t left, uint16_t top, uint16_t w, uint16_t h, uint8_t ind
 }
 
 TEST(DecodeGif, UncoveredScreenStaysInvisible) {
-  GifSpec s;
+  GifFixture s;
   s.width = 3;
   s.height = 2;
   s.globalPalette = kPalette;
@@ -69,7 +69,7 @@ TEST(DecodeGif, DisposalOfThePreviousImage) {
       {"previous restores", 3, {R, R, R, R, B, R, R, R}, {R, R, R, W, B, R, R, R}},
   };
   for (const Case& c : cases) {
-    GifSpec s;
+    GifFixture s;
     s.width = 4;
     s.height = 2;
     s.globalPalette = kPalette;
@@ -90,7 +90,7 @@ TEST(DecodeGif, DisposalOfThePreviousImage) {
 TEST(DecodeGif, DisposalRestoresWhatWasThereNotABackground) {
   // The first image covers part of the screen and is restored: the screen
   // goes back to invisible there, and an earlier drawing stays.
-  GifSpec s;
+  GifFixture s;
   s.width = 3;
   s.height = 1;
   s.globalPalette = kPalette;
@@ -106,7 +106,7 @@ TEST(DecodeGif, DisposalRestoresWhatWasThereNotABackground) {
 }
 
 TEST(DecodeGif, DisposalAreaBeyondTheScreenRestoresTheInsidePart) {
-  GifSpec s;
+  GifFixture s;
   s.width = 3;
   s.height = 2;
   s.globalPalette = kPalette;
@@ -123,7 +123,7 @@ TEST(DecodeGif, DisposalAreaBeyondTheScreenRestoresTheInsidePart) {
 TEST(DecodeGif, TransparencyAndDelayStayInForceForLaterImages) {
   // Palette entries 1 and 5 share one colour: with index 1 transparent,
   // index 5 is transparent as well.
-  GifSpec s;
+  GifFixture s;
   s.width = 4;
   s.height = 1;
   s.globalPalette = {R, G, B, W, 0x000000, G, 0x123456, 0x654321};
@@ -148,7 +148,7 @@ TEST(DecodeGif, TransparencyAndDelayStayInForceForLaterImages) {
 }
 
 TEST(DecodeGif, TransparentIndexBeyondTheTableMatchesOnlyItself) {
-  GifSpec s;
+  GifFixture s;
   s.width = 3;
   s.height = 1;
   s.globalPalette = {R, G};  // indices 2 and 3 have no colour: black
@@ -167,7 +167,7 @@ TEST(DecodeGif, DelayWordZeroIsFiftyMilliseconds) {
   struct Case { std::optional<uint16_t> word; int32_t expected; };
   const Case cases[] = {{std::nullopt, 50}, {0, 50}, {1, 10}, {7, 70}, {65535, 655350}};
   for (const Case& c : cases) {
-    GifSpec s;
+    GifFixture s;
     s.globalPalette = kPalette;
     GifImage im = Filled(0, 0, 1, 1, 0);
     if (c.word) im.control = GifControl{0, false, 0, *c.word};
@@ -179,7 +179,7 @@ TEST(DecodeGif, DelayWordZeroIsFiftyMilliseconds) {
 }
 
 TEST(DecodeGif, TransparentColourOfEachFrame) {
-  GifSpec s;
+  GifFixture s;
   s.width = 2;
   s.globalPalette = kPalette;
   s.images = {Filled(0, 0, 1, 1, 1), Filled(0, 0, 1, 1, 2)};
@@ -195,7 +195,7 @@ TEST(DecodeGif, TransparentColourOfEachFrame) {
 
 TEST(DecodeGif, InterlacedRowsLandInPlace) {
   for (uint16_t height : {1, 2, 3, 5, 8, 9, 17}) {
-    GifSpec s;
+    GifFixture s;
     s.width = 3;
     s.height = height;
     std::vector<uint32_t> palette;
@@ -236,7 +236,7 @@ TEST(DecodeGif, LzwTableRules) {
   };
   for (const Case& c : cases) {
     std::mt19937 random(42);
-    GifSpec s;
+    GifFixture s;
     s.width = 120;
     s.height = 90;
     for (int i = 0; i < c.paletteSize; ++i) s.globalPalette.push_back(static_cast<uint32_t>(i) * 0x010101u);
@@ -259,7 +259,7 @@ TEST(DecodeGif, LzwTableRules) {
 }
 
 TEST(DecodeGif, RefusesDamagedFiles) {
-  GifSpec good;
+  GifFixture good;
   good.width = 2;
   good.height = 2;
   good.globalPalette = kPalette;
@@ -323,7 +323,7 @@ TEST(DecodeGif, CodeStreamsThatOverrun) {
       {"extra codes after the last pixel", pack({{4, 3}, {1, 3}, {6, 3}, {1, 3}, {6, 4}, {7, 4}, {5, 4}}), true},
   };
   for (const Case& c : cases) {
-    GifSpec s;
+    GifFixture s;
     s.width = 5;
     s.globalPalette = kPalette;
     GifImage im;
@@ -340,7 +340,7 @@ TEST(DecodeGif, CodeStreamsThatOverrun) {
 }
 
 TEST(DecodeGif, DamagedLaterImageKeepsEarlierFrames) {
-  GifSpec s;
+  GifFixture s;
   s.width = 2;
   s.globalPalette = kPalette;
   GifImage broken = Filled(0, 0, 2, 1, 2);
@@ -353,7 +353,7 @@ TEST(DecodeGif, DamagedLaterImageKeepsEarlierFrames) {
 }
 
 TEST(DecodeGif, HugeImageOnASmallScreenWithLittleDataFails) {
-  GifSpec s;
+  GifFixture s;
   s.width = 2;
   s.globalPalette = kPalette;
   GifImage im = Filled(0, 0, 1, 1, 0);
@@ -366,7 +366,7 @@ TEST(DecodeGif, HugeImageOnASmallScreenWithLittleDataFails) {
 }
 
 TEST(DecodeGif, LargeScreenWithoutAnImageAllocatesNothingLarge) {
-  GifSpec s;
+  GifFixture s;
   s.width = 16384;  // 2^28 pixels: the largest screen allowed
   s.height = 16384;
   s.globalPalette = kPalette;
@@ -378,7 +378,7 @@ TEST(DecodeGif, LargeScreenWithoutAnImageAllocatesNothingLarge) {
 }
 
 TEST(DecodeGifFirstImage, ComposesFrameZeroOverWhite) {
-  GifSpec s;
+  GifFixture s;
   s.width = 3;
   s.height = 1;
   s.globalPalette = kPalette;

@@ -153,7 +153,7 @@ TEST(DecodeIcon, SizeComesFromTheImageHeader) {
 }
 
 TEST(DecodeIcon, PngEntryIsCompositedOverWhite) {
-  testing::PngSpec png;
+  testing::PngFixture png;
   png.width = 3;
   png.height = 1;
   png.colourType = 6;

@@ -11,7 +11,7 @@
 namespace vantrel::canvas {
 namespace {
 
-using testing::JpegSpec;
+using testing::JpegFixture;
 using testing::ReferenceJpegRgb;
 using testing::WriteJpeg;
 
@@ -66,13 +66,13 @@ TEST(DecodeJpeg, RgbAndGreyMatchTheLibrarysOwnDecode) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    JpegSpec spec;
-    spec.width = c.w;
-    spec.height = c.h;
-    spec.components = c.components;
-    spec.progressive = c.progressive;
-    spec.samples = c.w > 1 ? Gradient(c.w, c.h, c.components) : std::vector<uint8_t>{200, 100, 50};
-    const std::vector<uint8_t> file = WriteJpeg(spec);
+    JpegFixture fixture;
+    fixture.width = c.w;
+    fixture.height = c.h;
+    fixture.components = c.components;
+    fixture.progressive = c.progressive;
+    fixture.samples = c.w > 1 ? Gradient(c.w, c.h, c.components) : std::vector<uint8_t>{200, 100, 50};
+    const std::vector<uint8_t> file = WriteJpeg(fixture);
     const std::optional<StillPicture> picture = Decode(file);
     ASSERT_TRUE(picture.has_value());
     ExpectEqualsReference(file, *picture);
@@ -80,7 +80,7 @@ TEST(DecodeJpeg, RgbAndGreyMatchTheLibrarysOwnDecode) {
     // channels are in their places.
     const size_t mid = std::min<size_t>(c.h - 1, 8) * c.w + std::min<size_t>(c.w - 1, 8);
     const uint32_t p = picture->pixels[mid];
-    const uint8_t* src = spec.samples.data() + mid * c.components;
+    const uint8_t* src = fixture.samples.data() + mid * c.components;
     const int r = src[0];
     const int b = c.components == 1 ? src[0] : src[2];
     EXPECT_NEAR(static_cast<int>((p >> 16) & 0xFF), r, 12);
@@ -92,11 +92,11 @@ TEST(DecodeJpeg, RgbAndGreyMatchTheLibrarysOwnDecode) {
 }
 
 TEST(DecodeJpeg, TruncatedStreamStillDecodesToItsSize) {
-  JpegSpec spec;
-  spec.width = 120;
-  spec.height = 90;
-  spec.samples = Gradient(120, 90, 3);
-  const std::vector<uint8_t> file = WriteJpeg(spec);
+  JpegFixture fixture;
+  fixture.width = 120;
+  fixture.height = 90;
+  fixture.samples = Gradient(120, 90, 3);
+  const std::vector<uint8_t> file = WriteJpeg(fixture);
   for (const size_t keep : {file.size() - 2, file.size() * 2 / 3, size_t{700}}) {
     SCOPED_TRACE(keep);
     const std::optional<StillPicture> picture = detail::DecodeJpeg(file.data(), keep);
@@ -125,14 +125,14 @@ TEST(DecodeJpeg, CmykGivesInvertedCmykAsRgb) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    JpegSpec spec;
-    spec.width = 24;
-    spec.height = 16;
-    spec.components = 4;
-    spec.adobeMarker = c.adobe;
-    spec.quality = 100;
-    for (int i = 0; i < 24 * 16; ++i) spec.samples.insert(spec.samples.end(), {c.c, c.m, c.y, c.k});
-    const std::optional<StillPicture> picture = Decode(WriteJpeg(spec));
+    JpegFixture fixture;
+    fixture.width = 24;
+    fixture.height = 16;
+    fixture.components = 4;
+    fixture.adobeMarker = c.adobe;
+    fixture.quality = 100;
+    for (int i = 0; i < 24 * 16; ++i) fixture.samples.insert(fixture.samples.end(), {c.c, c.m, c.y, c.k});
+    const std::optional<StillPicture> picture = Decode(WriteJpeg(fixture));
     ASSERT_TRUE(picture.has_value());
     EXPECT_EQ(picture->width, 24);
     EXPECT_EQ(picture->height, 16);
@@ -147,11 +147,11 @@ TEST(DecodeJpeg, CmykGivesInvertedCmykAsRgb) {
 
 // SOF0 with the given size, then nothing decodable.
 std::vector<uint8_t> HeaderClaiming(uint16_t w, uint16_t h) {
-  JpegSpec spec;
-  spec.width = 16;
-  spec.height = 16;
-  spec.samples = Gradient(16, 16, 3);
-  std::vector<uint8_t> file = WriteJpeg(spec);
+  JpegFixture fixture;
+  fixture.width = 16;
+  fixture.height = 16;
+  fixture.samples = Gradient(16, 16, 3);
+  std::vector<uint8_t> file = WriteJpeg(fixture);
   for (size_t i = 0; i + 9 < file.size(); ++i) {
     if (file[i] == 0xFF && file[i + 1] == 0xC0) {
       file[i + 5] = uint8_t(h >> 8);
@@ -167,13 +167,13 @@ std::vector<uint8_t> HeaderClaiming(uint16_t w, uint16_t h) {
 // A small progressive stream claiming 8192 x 8192 with hundreds of empty
 // scans, each of which would pass over the whole picture.
 std::vector<uint8_t> ManyEmptyScans(int scans) {
-  JpegSpec spec;
-  spec.width = 16;
-  spec.height = 16;
-  spec.components = 1;
-  spec.progressive = true;
-  spec.samples.assign(256, 128);
-  std::vector<uint8_t> file = WriteJpeg(spec);
+  JpegFixture fixture;
+  fixture.width = 16;
+  fixture.height = 16;
+  fixture.components = 1;
+  fixture.progressive = true;
+  fixture.samples.assign(256, 128);
+  std::vector<uint8_t> file = WriteJpeg(fixture);
   for (size_t i = 0; i + 9 < file.size(); ++i) {
     if (file[i] == 0xFF && file[i + 1] == 0xC2) {
       file[i + 5] = 0x20;  // height 8192

@@ -10,7 +10,7 @@ namespace vantrel::canvas {
 namespace {
 
 using testing::Bytes;
-using testing::PcxSpec;
+using testing::PcxFixture;
 using testing::WritePcx;
 
 std::optional<StillPicture> Decode(const Bytes& b) { return detail::DecodePcx(b.data(), b.size()); }
@@ -40,7 +40,7 @@ TEST(DecodePcx, EightBitRunsAndLiterals) {
   };
   const std::vector<uint32_t> palette = Palette();
   for (const Case& c : cases) {
-    PcxSpec s;
+    PcxFixture s;
     s.width = c.width;
     s.height = c.height;
     s.palette = palette;
@@ -57,7 +57,7 @@ TEST(DecodePcx, EightBitRunsAndLiterals) {
 
 TEST(DecodePcx, RunsMayCrossLines) {
   // Two lines of 4 bytes coded as one run of 8.
-  PcxSpec s;
+  PcxFixture s;
   s.width = 4;
   s.height = 2;
   s.bytesPerLine = 4;
@@ -74,7 +74,7 @@ TEST(DecodePcx, RunsMayCrossLines) {
 
 TEST(DecodePcx, OneBitIsBlackAndWhite) {
   for (unsigned version : {2u, 3u, 5u}) {
-    PcxSpec s;
+    PcxFixture s;
     s.bits = 1;
     s.version = version;
     s.width = 10;
@@ -90,7 +90,7 @@ TEST(DecodePcx, OneBitIsBlackAndWhite) {
 
 TEST(DecodePcx, BytesPerLineFromTheHeaderIsUsed) {
   // Each line carries 3 bytes beyond the 2 pixels; they must be skipped.
-  PcxSpec s;
+  PcxFixture s;
   s.width = 2;
   s.height = 3;
   s.bytesPerLine = 5;
@@ -103,7 +103,7 @@ TEST(DecodePcx, BytesPerLineFromTheHeaderIsUsed) {
 }
 
 TEST(DecodePcx, RefusesWhatItCannotRead) {
-  PcxSpec good;
+  PcxFixture good;
   good.width = 3;
   good.height = 2;
   good.palette = Palette();

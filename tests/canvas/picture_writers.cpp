@@ -29,7 +29,7 @@ png_color_16 ToPng(const PngColour16& c) {
 }
 
 // Only plain data lives here: libpng may longjmp back to the setjmp.
-bool WritePngInto(const PngSpec* spec, png_bytep* rows, std::vector<uint8_t>* out) {
+bool WritePngInto(const PngFixture* fixture, png_bytep* rows, std::vector<uint8_t>* out) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr,
                                             PngQuietWarning);
   if (!png) return false;
@@ -40,31 +40,31 @@ bool WritePngInto(const PngSpec* spec, png_bytep* rows, std::vector<uint8_t>* ou
   }
   png_set_write_fn(png, out, AppendPngBytes, FlushNothing);
   png_set_check_for_invalid_index(png, 0);  // tests write indices past the palette
-  png_set_IHDR(png, info, spec->width, spec->height, spec->bitDepth, spec->colourType,
-               spec->interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+  png_set_IHDR(png, info, fixture->width, fixture->height, fixture->bitDepth, fixture->colourType,
+               fixture->interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  if (!spec->palette.empty()) {
+  if (!fixture->palette.empty()) {
     png_color palette[256];
-    const int n = static_cast<int>(spec->palette.size() / 3);
+    const int n = static_cast<int>(fixture->palette.size() / 3);
     for (int i = 0; i < n && i < 256; ++i) {
-      palette[i].red = spec->palette[3 * i];
-      palette[i].green = spec->palette[3 * i + 1];
-      palette[i].blue = spec->palette[3 * i + 2];
+      palette[i].red = fixture->palette[3 * i];
+      palette[i].green = fixture->palette[3 * i + 1];
+      palette[i].blue = fixture->palette[3 * i + 2];
     }
     png_set_PLTE(png, info, palette, n);
   }
-  if (!spec->paletteAlpha.empty()) {
-    png_set_tRNS(png, info, spec->paletteAlpha.data(), static_cast<int>(spec->paletteAlpha.size()),
+  if (!fixture->paletteAlpha.empty()) {
+    png_set_tRNS(png, info, fixture->paletteAlpha.data(), static_cast<int>(fixture->paletteAlpha.size()),
                  nullptr);
-  } else if (spec->transparent) {
-    png_color_16 t = ToPng(*spec->transparent);
+  } else if (fixture->transparent) {
+    png_color_16 t = ToPng(*fixture->transparent);
     png_set_tRNS(png, info, nullptr, 0, &t);
   }
-  if (spec->background) {
-    png_color_16 b = ToPng(*spec->background);
+  if (fixture->background) {
+    png_color_16 b = ToPng(*fixture->background);
     png_set_bKGD(png, info, &b);
   }
-  if (spec->writeGamma) {
+  if (fixture->writeGamma) {
     png_set_gAMA(png, info, 1.0 / 2.2);
     png_set_cHRM(png, info, 0.3127, 0.329, 0.64, 0.33, 0.3, 0.6, 0.15, 0.06);
   }
@@ -84,7 +84,7 @@ struct JpegErrorJump {
 }
 void JpegQuiet(j_common_ptr, int) {}
 
-bool WriteJpegInto(const JpegSpec* spec, unsigned char** buffer, unsigned long* size) {
+bool WriteJpegInto(const JpegFixture* fixture, unsigned char** buffer, unsigned long* size) {
   jpeg_compress_struct cinfo;
   JpegErrorJump error;
   cinfo.err = jpeg_std_error(&error.pub);
@@ -96,19 +96,19 @@ bool WriteJpegInto(const JpegSpec* spec, unsigned char** buffer, unsigned long* 
   }
   jpeg_create_compress(&cinfo);
   jpeg_mem_dest(&cinfo, buffer, size);
-  cinfo.image_width = spec->width;
-  cinfo.image_height = spec->height;
-  cinfo.input_components = spec->components;
+  cinfo.image_width = fixture->width;
+  cinfo.image_height = fixture->height;
+  cinfo.input_components = fixture->components;
   cinfo.in_color_space =
-      spec->components == 1 ? JCS_GRAYSCALE : spec->components == 4 ? JCS_CMYK : JCS_RGB;
+      fixture->components == 1 ? JCS_GRAYSCALE : fixture->components == 4 ? JCS_CMYK : JCS_RGB;
   jpeg_set_defaults(&cinfo);
-  jpeg_set_quality(&cinfo, spec->quality, TRUE);
-  if (spec->progressive) jpeg_simple_progression(&cinfo);
-  if (spec->components == 4) cinfo.write_Adobe_marker = spec->adobeMarker ? TRUE : FALSE;
+  jpeg_set_quality(&cinfo, fixture->quality, TRUE);
+  if (fixture->progressive) jpeg_simple_progression(&cinfo);
+  if (fixture->components == 4) cinfo.write_Adobe_marker = fixture->adobeMarker ? TRUE : FALSE;
   jpeg_start_compress(&cinfo, TRUE);
-  const size_t stride = size_t{spec->width} * spec->components;
+  const size_t stride = size_t{fixture->width} * fixture->components;
   while (cinfo.next_scanline < cinfo.image_height) {
-    JSAMPROW row = const_cast<JSAMPROW>(spec->samples.data() + cinfo.next_scanline * stride);
+    JSAMPROW row = const_cast<JSAMPROW>(fixture->samples.data() + cinfo.next_scanline * stride);
     jpeg_write_scanlines(&cinfo, &row, 1);
   }
   jpeg_finish_compress(&cinfo);
@@ -146,24 +146,24 @@ bool ReadJpegRgbInto(const std::vector<uint8_t>* file, std::vector<uint8_t>* out
 
 }  // namespace
 
-std::vector<uint8_t> WritePng(const PngSpec& spec) {
-  const int channels = spec.colourType == 2 ? 3 : spec.colourType == 4 ? 2
-                       : spec.colourType == 6 ? 4 : 1;
-  const size_t stride = (size_t{spec.width} * channels * spec.bitDepth + 7) / 8;
-  std::vector<uint8_t> rows = spec.rows;
-  rows.resize(stride * spec.height);
-  std::vector<png_bytep> pointers(spec.height);
-  for (uint32_t y = 0; y < spec.height; ++y) pointers[y] = rows.data() + y * stride;
+std::vector<uint8_t> WritePng(const PngFixture& fixture) {
+  const int channels = fixture.colourType == 2 ? 3 : fixture.colourType == 4 ? 2
+                       : fixture.colourType == 6 ? 4 : 1;
+  const size_t stride = (size_t{fixture.width} * channels * fixture.bitDepth + 7) / 8;
+  std::vector<uint8_t> rows = fixture.rows;
+  rows.resize(stride * fixture.height);
+  std::vector<png_bytep> pointers(fixture.height);
+  for (uint32_t y = 0; y < fixture.height; ++y) pointers[y] = rows.data() + y * stride;
   std::vector<uint8_t> out;
-  if (!WritePngInto(&spec, pointers.data(), &out)) out.clear();
+  if (!WritePngInto(&fixture, pointers.data(), &out)) out.clear();
   return out;
 }
 
-std::vector<uint8_t> WriteJpeg(const JpegSpec& spec) {
+std::vector<uint8_t> WriteJpeg(const JpegFixture& fixture) {
   unsigned char* buffer = nullptr;
   unsigned long size = 0;
   std::vector<uint8_t> out;
-  if (WriteJpegInto(&spec, &buffer, &size)) out.assign(buffer, buffer + size);
+  if (WriteJpegInto(&fixture, &buffer, &size)) out.assign(buffer, buffer + size);
   std::free(buffer);
   return out;
 }

@@ -13,7 +13,7 @@ struct PngColour16 {
   uint16_t red = 0, green = 0, blue = 0, grey = 0;
 };
 
-struct PngSpec {
+struct PngFixture {
   uint32_t width = 1;
   uint32_t height = 1;
   int colourType = 2;  // PNG_COLOR_TYPE_*: 0 grey, 2 RGB, 3 palette, 4 grey+alpha, 6 RGBA
@@ -29,9 +29,9 @@ struct PngSpec {
 };
 
 // The whole file; an empty vector if libpng refused.
-std::vector<uint8_t> WritePng(const PngSpec& spec);
+std::vector<uint8_t> WritePng(const PngFixture& fixture);
 
-struct JpegSpec {
+struct JpegFixture {
   uint32_t width = 1;
   uint32_t height = 1;
   int components = 3;  // 1 grey, 3 RGB, 4 CMYK
@@ -41,7 +41,7 @@ struct JpegSpec {
   std::vector<uint8_t> samples;  // width * height * components, rows top to bottom
 };
 
-std::vector<uint8_t> WriteJpeg(const JpegSpec& spec);
+std::vector<uint8_t> WriteJpeg(const JpegFixture& fixture);
 
 // libjpeg's own plain decode to RGB (or grey copied to three channels):
 // width * height * 3 bytes, empty on failure.

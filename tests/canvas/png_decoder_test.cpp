@@ -12,7 +12,7 @@ namespace vantrel::canvas {
 namespace {
 
 using testing::PngColour16;
-using testing::PngSpec;
+using testing::PngFixture;
 using testing::WritePng;
 
 constexpr uint32_t Px(uint32_t r, uint32_t g, uint32_t b, uint32_t tt = 0) {
@@ -34,12 +34,12 @@ std::vector<uint8_t> ReadFile(const std::string& path) {
 
 struct LayoutCase {
   const char* name;
-  PngSpec spec;
+  PngFixture fixture;
   std::vector<uint32_t> expected;
 };
 
-PngSpec Spec(uint32_t w, uint32_t h, int colourType, int bitDepth, std::vector<uint8_t> rows) {
-  PngSpec s;
+PngFixture Fixture(uint32_t w, uint32_t h, int colourType, int bitDepth, std::vector<uint8_t> rows) {
+  PngFixture s;
   s.width = w;
   s.height = h;
   s.colourType = colourType;
@@ -50,87 +50,87 @@ PngSpec Spec(uint32_t w, uint32_t h, int colourType, int bitDepth, std::vector<u
 
 std::vector<LayoutCase> LayoutCases() {
   std::vector<LayoutCase> cases;
-  cases.push_back({"rgb8", Spec(2, 1, 2, 8, {10, 20, 30, 200, 100, 0}),
+  cases.push_back({"rgb8", Fixture(2, 1, 2, 8, {10, 20, 30, 200, 100, 0}),
                    {Px(10, 20, 30), Px(200, 100, 0)}});
-  cases.push_back({"rgba8 keeps alpha", Spec(3, 1, 6, 8, {10, 20, 30, 255, 40, 50, 60, 0, 1, 2, 3, 128}),
+  cases.push_back({"rgba8 keeps alpha", Fixture(3, 1, 6, 8, {10, 20, 30, 255, 40, 50, 60, 0, 1, 2, 3, 128}),
                    {Px(10, 20, 30, 0), Px(40, 50, 60, 255), Px(1, 2, 3, 127)}});
-  cases.push_back({"rgb16 reduced", Spec(1, 1, 2, 16, {0x12, 0x34, 0xAB, 0xCD, 0xFF, 0x01}),
+  cases.push_back({"rgb16 reduced", Fixture(1, 1, 2, 16, {0x12, 0x34, 0xAB, 0xCD, 0xFF, 0x01}),
                    {Px(0x12, 0xAB, 0xFF)}});
   cases.push_back({"rgba16 keeps alpha",
-                   Spec(2, 1, 6, 16, {0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC, 0xFF, 0x00,
+                   Fixture(2, 1, 6, 16, {0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC, 0xFF, 0x00,
                                       0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x00, 0x00}),
                    {Px(0x12, 0x56, 0x9A, 0), Px(0x01, 0x03, 0x05, 255)}});
-  cases.push_back({"grey1", Spec(2, 1, 0, 1, {0x40}), {Px(0, 0, 0), Px(255, 255, 255)}});
-  cases.push_back({"grey2", Spec(4, 1, 0, 2, {0x1B}),
+  cases.push_back({"grey1", Fixture(2, 1, 0, 1, {0x40}), {Px(0, 0, 0), Px(255, 255, 255)}});
+  cases.push_back({"grey2", Fixture(4, 1, 0, 2, {0x1B}),
                    {Px(0, 0, 0), Px(85, 85, 85), Px(170, 170, 170), Px(255, 255, 255)}});
-  cases.push_back({"grey4 15 and 1", Spec(2, 1, 0, 4, {0xF1}),
+  cases.push_back({"grey4 15 and 1", Fixture(2, 1, 0, 4, {0xF1}),
                    {Px(255, 255, 255), Px(17, 17, 17)}});
-  cases.push_back({"grey8", Spec(1, 1, 0, 8, {200}), {Px(200, 200, 200)}});
-  cases.push_back({"grey16", Spec(1, 1, 0, 16, {0x80, 0xFF}), {Px(0x80, 0x80, 0x80)}});
-  cases.push_back({"grey+alpha keeps alpha", Spec(2, 1, 4, 8, {100, 55, 7, 255}),
+  cases.push_back({"grey8", Fixture(1, 1, 0, 8, {200}), {Px(200, 200, 200)}});
+  cases.push_back({"grey16", Fixture(1, 1, 0, 16, {0x80, 0xFF}), {Px(0x80, 0x80, 0x80)}});
+  cases.push_back({"grey+alpha keeps alpha", Fixture(2, 1, 4, 8, {100, 55, 7, 255}),
                    {Px(100, 100, 100, 200), Px(7, 7, 7, 0)}});
   {
-    PngSpec s = Spec(4, 1, 3, 2, {0x1B});
+    PngFixture s = Fixture(4, 1, 3, 2, {0x1B});
     s.palette = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
     cases.push_back({"palette2", s, {Px(1, 2, 3), Px(4, 5, 6), Px(7, 8, 9), Px(10, 11, 12)}});
   }
   {
-    PngSpec s = Spec(8, 1, 3, 1, {0xA5});
+    PngFixture s = Fixture(8, 1, 3, 1, {0xA5});
     s.palette = {0, 0, 255, 255, 255, 0};
     const uint32_t a = Px(0, 0, 255), b = Px(255, 255, 0);
     cases.push_back({"palette1", s, {b, a, b, a, a, b, a, b}});
   }
   {
-    PngSpec s = Spec(2, 1, 3, 4, {0x21});
+    PngFixture s = Fixture(2, 1, 3, 4, {0x21});
     s.palette = {9, 8, 7, 6, 5, 4, 3, 2, 1};
     cases.push_back({"palette4", s, {Px(3, 2, 1), Px(6, 5, 4)}});
   }
   {
     // Palette transparency without bKGD: TT = 255 - alpha; entries beyond
     // the tRNS list stay opaque.
-    PngSpec s = Spec(3, 1, 3, 8, {0, 1, 2});
+    PngFixture s = Fixture(3, 1, 3, 8, {0, 1, 2});
     s.palette = {10, 20, 30, 40, 50, 60, 70, 80, 90};
     s.paletteAlpha = {0, 128};
     cases.push_back({"palette tRNS", s, {Px(10, 20, 30, 255), Px(40, 50, 60, 127), Px(70, 80, 90)}});
   }
   {
     // With bKGD the transparent entry is composited onto the background.
-    PngSpec s = Spec(3, 1, 3, 8, {0, 1, 2});
+    PngFixture s = Fixture(3, 1, 3, 8, {0, 1, 2});
     s.palette = {10, 20, 30, 40, 50, 60, 200, 0, 100};
     s.paletteAlpha = {0, 255};
     s.background = PngColour16{.index = 2};
     cases.push_back({"palette tRNS over bKGD", s, {Px(200, 0, 100), Px(40, 50, 60), Px(200, 0, 100)}});
   }
   {
-    PngSpec s = Spec(2, 1, 2, 8, {10, 20, 30, 11, 20, 30});
+    PngFixture s = Fixture(2, 1, 2, 8, {10, 20, 30, 11, 20, 30});
     s.transparent = PngColour16{.red = 10, .green = 20, .blue = 30};
     cases.push_back({"rgb tRNS colour", s, {Px(10, 20, 30, 255), Px(11, 20, 30)}});
   }
   {
-    PngSpec s = Spec(2, 1, 2, 8, {10, 20, 30, 11, 20, 30});
+    PngFixture s = Fixture(2, 1, 2, 8, {10, 20, 30, 11, 20, 30});
     s.transparent = PngColour16{.red = 10, .green = 20, .blue = 30};
     s.background = PngColour16{.red = 255, .green = 255, .blue = 255};
     cases.push_back({"rgb tRNS colour over bKGD", s, {Px(255, 255, 255), Px(11, 20, 30)}});
   }
   {
-    PngSpec s = Spec(2, 1, 0, 8, {7, 8});
+    PngFixture s = Fixture(2, 1, 0, 8, {7, 8});
     s.transparent = PngColour16{.grey = 7};
     cases.push_back({"grey tRNS level", s, {Px(7, 7, 7, 255), Px(8, 8, 8)}});
   }
   {
     // bKGD white flattens: transparent areas white, opaque ones unchanged.
-    PngSpec s = Spec(2, 1, 6, 8, {10, 20, 30, 255, 40, 50, 60, 0});
+    PngFixture s = Fixture(2, 1, 6, 8, {10, 20, 30, 255, 40, 50, 60, 0});
     s.background = PngColour16{.red = 255, .green = 255, .blue = 255};
     s.writeGamma = true;
     cases.push_back({"rgba over bKGD white", s, {Px(10, 20, 30), Px(255, 255, 255)}});
   }
   {
-    PngSpec s = Spec(2, 1, 4, 8, {100, 255, 7, 0});
+    PngFixture s = Fixture(2, 1, 4, 8, {100, 255, 7, 0});
     s.background = PngColour16{.grey = 50};
     cases.push_back({"grey+alpha over bKGD", s, {Px(100, 100, 100), Px(50, 50, 50)}});
   }
   {
-    PngSpec s = Spec(1, 1, 6, 16, {0, 0, 0, 0, 0, 0, 0, 0});
+    PngFixture s = Fixture(1, 1, 6, 16, {0, 0, 0, 0, 0, 0, 0, 0});
     s.background = PngColour16{.red = 0xFFFF, .green = 0, .blue = 0x8000};
     cases.push_back({"rgba16 over bKGD", s, {Px(255, 0, 128)}});
   }
@@ -140,12 +140,12 @@ std::vector<LayoutCase> LayoutCases() {
 TEST(DecodePng, LayoutsBecomePixelWords) {
   for (const LayoutCase& c : LayoutCases()) {
     SCOPED_TRACE(c.name);
-    const std::vector<uint8_t> file = WritePng(c.spec);
+    const std::vector<uint8_t> file = WritePng(c.fixture);
     ASSERT_FALSE(file.empty());
     const std::optional<CanvasImage> image = Decode(file);
     ASSERT_TRUE(image.has_value());
-    EXPECT_EQ(image->width, static_cast<int32_t>(c.spec.width));
-    EXPECT_EQ(image->height, static_cast<int32_t>(c.spec.height));
+    EXPECT_EQ(image->width, static_cast<int32_t>(c.fixture.width));
+    EXPECT_EQ(image->height, static_cast<int32_t>(c.fixture.height));
     ASSERT_EQ(image->frameCount(), 1);
     EXPECT_EQ(image->frames[0].delay, 0);
     EXPECT_EQ(Words(*image), c.expected);
@@ -153,7 +153,7 @@ TEST(DecodePng, LayoutsBecomePixelWords) {
 }
 
 TEST(DecodePng, PaletteIndicesBeyondEntriesAreBlack) {
-  PngSpec s = Spec(256, 1, 3, 8, {});
+  PngFixture s = Fixture(256, 1, 3, 8, {});
   for (int i = 0; i < 256; ++i) s.rows.push_back(static_cast<uint8_t>(i));
   for (int i = 0; i < 16; ++i) s.palette.insert(s.palette.end(), {uint8_t(i + 1), uint8_t(2 * i + 1), 77});
   const std::optional<CanvasImage> image = Decode(WritePng(s));
@@ -170,7 +170,7 @@ TEST(DecodePng, InterlacedEqualsNonInterlaced) {
     SCOPED_TRACE(colourType);
     const uint32_t w = 13, h = 11;
     const int channels = colourType == 2 ? 3 : colourType == 6 ? 4 : 1;
-    PngSpec s = Spec(w, h, colourType, 8, {});
+    PngFixture s = Fixture(w, h, colourType, 8, {});
     for (uint32_t i = 0; i < w * h * channels; ++i) s.rows.push_back(static_cast<uint8_t>(i * 37 + i / 7));
     const std::optional<CanvasImage> plain = Decode(WritePng(s));
     s.interlaced = true;
@@ -190,7 +190,7 @@ TEST(DecodePng, InterlacedEqualsNonInterlaced) {
 }
 
 TEST(DecodePng, TransparentColourRule) {
-  const std::vector<uint8_t> file = WritePng(Spec(2, 1, 6, 8, {10, 20, 30, 0, 1, 2, 3, 255}));
+  const std::vector<uint8_t> file = WritePng(Fixture(2, 1, 6, 8, {10, 20, 30, 0, 1, 2, 3, 255}));
   EXPECT_EQ(DecodePng(file.data(), file.size(), 0x123456, false)->frames[0].transparentColour,
             0x123456u);
   EXPECT_EQ(DecodePng(file.data(), file.size(), NoColour, false)->frames[0].transparentColour,
@@ -201,7 +201,7 @@ TEST(DecodePng, TransparentColourRule) {
 }
 
 TEST(DecodePng, DamagedFilesGiveNothing) {
-  PngSpec s = Spec(64, 64, 2, 8, {});
+  PngFixture s = Fixture(64, 64, 2, 8, {});
   for (int i = 0; i < 64 * 64 * 3; ++i) s.rows.push_back(static_cast<uint8_t>(i * 7919 >> 3));
   const std::vector<uint8_t> file = WritePng(s);
   struct Cut { const char* name; size_t keep; };
