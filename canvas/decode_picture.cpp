@@ -1,5 +1,4 @@
 // The kind of a picture is decided by its first bytes, never by a file name.
-#include <cstring>
 #include <new>
 
 #include "canvas/decode.h"
@@ -8,15 +7,8 @@
 namespace vantrel::canvas {
 namespace {
 
-bool HasGifSignature(const uint8_t* data, size_t size) {
-  return size >= 6 && std::memcmp(data, "GIF8", 4) == 0 && (data[4] == '7' || data[4] == '9') &&
-         data[5] == 'a';
-}
-
-bool HasPngSignature(const uint8_t* data, size_t size) {
-  static const uint8_t kSignature[8] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
-  return size >= 8 && std::memcmp(data, kSignature, sizeof kSignature) == 0;
-}
+using detail::HasGifSignature;
+using detail::HasPngSignature;
 
 uint16_t Word(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 

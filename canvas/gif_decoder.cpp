@@ -225,10 +225,7 @@ struct GifResult {
 // Walks the blocks of a GIF and composes up to maxFrames frames. Nothing
 // when the header is bad or no image decodes.
 std::optional<GifResult> ComposeGif(const uint8_t* data, size_t size, size_t maxFrames) {
-  if (data == nullptr || size < 14) return std::nullopt;
-  if (data[0] != 'G' || data[1] != 'I' || data[2] != 'F' || data[3] != '8' ||
-      (data[4] != '7' && data[4] != '9') || data[5] != 'a')
-    return std::nullopt;
+  if (data == nullptr || size < 14 || !detail::HasGifSignature(data, size)) return std::nullopt;
   const int64_t width = detail::ReadLe16(data + 6);
   const int64_t height = detail::ReadLe16(data + 8);
   if (!FrameSizeAllowed(width, height)) return std::nullopt;

@@ -12,14 +12,6 @@ constexpr size_t kEntrySize = 16;
 constexpr uint32_t kMinInfoHeaderSize = 40;
 constexpr uint32_t kWhite = 0x00FFFFFFu;
 
-bool IsPng(const uint8_t* data, size_t size) {
-  static const uint8_t kSignature[8] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
-  if (size < 8) return false;
-  for (int i = 0; i < 8; ++i)
-    if (data[i] != kSignature[i]) return false;
-  return true;
-}
-
 // c over white with opacity a (0..255), rounded.
 inline uint32_t OverWhite(uint32_t c, uint32_t a) { return (c * a + 255 * (255 - a) + 127) / 255; }
 
@@ -129,7 +121,7 @@ std::optional<StillPicture> DecodeIcon(const uint8_t* data, size_t size) {
   if (length > size - offset) length = size - offset;  // the image's own header decides
   const uint8_t* image = data + offset;
   const size_t imageSize = static_cast<size_t>(length);
-  if (IsPng(image, imageSize)) return DecodePngIcon(image, imageSize);
+  if (HasPngSignature(image, imageSize)) return DecodePngIcon(image, imageSize);
   return DecodeDibIcon(image, imageSize);
 }
 

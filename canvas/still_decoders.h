@@ -2,11 +2,24 @@
 // and returns nothing when the bytes are not a picture it can read.
 #pragma once
 
+#include <cstring>
 #include <new>
 
 #include "canvas/decode.h"
 
 namespace vantrel::canvas::detail {
+
+// "GIF87a" or "GIF89a".
+inline bool HasGifSignature(const uint8_t* data, size_t size) {
+  return size >= 6 && std::memcmp(data, "GIF8", 4) == 0 && (data[4] == '7' || data[4] == '9') &&
+         data[5] == 'a';
+}
+
+// The eight bytes every PNG file starts with.
+inline bool HasPngSignature(const uint8_t* data, size_t size) {
+  static const uint8_t kSignature[8] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
+  return size >= 8 && std::memcmp(data, kSignature, sizeof kSignature) == 0;
+}
 
 // A picture of width x height pixels (a size FrameSizeAllowed accepts) for
 // a reader to fill; nothing when there is no memory for it.
