@@ -69,10 +69,8 @@ int32_t BorderInset(int32_t border) {
 // ---- Impl helpers ----
 
 CanvasObject* CartoonBox::Impl::Find(ObjectId id) const {
-  if (id <= 0) return nullptr;
-  for (const auto& o : objects)
-    if (o->id == id) return o.get();
-  return nullptr;
+  const size_t index = IndexOf(id);
+  return index == npos ? nullptr : objects[index].get();
 }
 
 size_t CartoonBox::Impl::IndexOf(ObjectId id) const {
