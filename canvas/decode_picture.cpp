@@ -2,6 +2,7 @@
 #include <new>
 
 #include "canvas/decode.h"
+#include "canvas/dib_rows.h"
 #include "canvas/still_decoders.h"
 
 namespace vantrel::canvas {
@@ -10,16 +11,14 @@ namespace {
 using detail::HasGifSignature;
 using detail::HasPngSignature;
 
-uint16_t Word(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-
 std::optional<StillPicture> DecodeStillKind(const uint8_t* data, size_t size) {
   if (!data || size < 6) return std::nullopt;
   if (data[0] == 'B' && data[1] == 'M') return detail::DecodeBmp(data, size);
   if (data[0] == 0xFF && data[1] == 0xD8) return detail::DecodeJpeg(data, size);
-  if (Word(data) == 0 && Word(data + 2) == 1 && Word(data + 4) != 0) {
-    return detail::DecodeIcon(data, size);
-  }
-  if (Word(data) == 0 && Word(data + 2) == 2 && Word(data + 4) != 0) {
+  // Icon directory: reserved 0, resource type 1 (icon) or 2 (cursor), entries.
+  const unsigned resourceType = detail::ReadLe16(data + 2);
+  if (detail::ReadLe16(data) == 0 && (resourceType == 1 || resourceType == 2) &&
+      detail::ReadLe16(data + 4) != 0) {
     return detail::DecodeIcon(data, size);
   }
   if (HasGifSignature(data, size)) return detail::DecodeGifFirstImage(data, size);
