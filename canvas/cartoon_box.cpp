@@ -120,11 +120,6 @@ void CartoonBox::Impl::BuildCurrentImageSteps(CanvasObject& o) {
   if (!source) return;
   const bool flip = o.turnType >= 1 && o.turnType <= 3;
   const bool rotate = o.rotateFollow && o.angle != 0;
-  if (!flip && !rotate && o.trendDepth <= 0 && o.light == 0 && o.zoomX == 1000 &&
-      o.zoomY == 1000) {
-    o.current = pool.Retain(o.source);
-    return;
-  }
   // The steps work on a private image; the source is copied only when a
   // flip or rotation must change it in place, and zooming reads it as it is.
   CanvasImage image;
@@ -141,8 +136,8 @@ void CartoonBox::Impl::BuildCurrentImageSteps(CanvasObject& o) {
   }
   const bool recolour = o.trendDepth > 0 || o.light != 0;
   if (input == source) {
-    // Only factors that zoom nothing were asked for: the result equals the
-    // source, which the pool would find again.
+    // No flip or rotation and a zoom that changes nothing: without a
+    // recolouring the result is the source itself, held once more.
     if (!recolour) {
       o.current = pool.Retain(o.source);
       return;
