@@ -33,7 +33,8 @@ std::optional<StillPicture> DecodePcx(const uint8_t* data, size_t size) {
   if (bytesPerLine < DibRowBytes(static_cast<uint64_t>(width), bits)) return std::nullopt;
 
   // The 8-bit palette sits in the last 769 bytes; the runs end before it.
-  uint32_t palette[256];
+  // 1-bit images are black and white.
+  uint32_t palette[256] = {0u, 0x00FFFFFFu};
   size_t dataEnd = size;
   if (bits == 8) {
     if (size < kHeaderSize + kPaletteBlockSize) return std::nullopt;
@@ -85,14 +86,9 @@ std::optional<StillPicture> DecodePcx(const uint8_t* data, size_t size) {
       filled += n;
       runLeft -= n;
     }
-    uint32_t* out = picture->pixels.data() + static_cast<size_t>(y * width);
-    const uint8_t* src = line.data();
-    if (bits == 8) {
-      for (int64_t x = 0; x < width; ++x) out[x] = palette[src[x]];
-    } else {
-      for (int64_t x = 0; x < width; ++x)
-        out[x] = ((src[x >> 3] >> (7 - (x & 7))) & 1) ? 0x00FFFFFFu : 0u;
-    }
+    // A line holds its pixels as a bitmap row does (most significant bits first).
+    DecodeDibRow(line.data(), bits, static_cast<size_t>(width), palette,
+                 picture->pixels.data() + static_cast<size_t>(y * width));
   }
   return picture;
 }
