@@ -17,8 +17,7 @@ ObjectId CartoonBox::ObjectAtPoint(int32_t px, int32_t py) const {
     const int64_t left = static_cast<int64_t>(o.x);
     const int64_t top = static_cast<int64_t>(o.y);
     if (px < left || px >= left + image->width || py < top || py >= top + image->height) continue;
-    const ImageFrame& frame =
-        image->frames[static_cast<size_t>(o.frameIndex) < image->frames.size() ? o.frameIndex : 0];
+    const ImageFrame& frame = o.shownFrame(*image);
     const size_t at = static_cast<size_t>(py - top) * static_cast<size_t>(image->width) +
                       static_cast<size_t>(px - left);
     if (at >= frame.pixels.size()) continue;

@@ -162,9 +162,7 @@ void CartoonBox::Impl::Compose(const ClientRect& rect, uint32_t colour, uint32_t
     const int64_t right = std::min<int64_t>(X + image->width, rect.right);
     const int64_t bottom = std::min<int64_t>(Y + image->height, rect.bottom);
     if (right <= left || bottom <= top) continue;
-    const size_t fi =
-        static_cast<size_t>(o.frameIndex) < image->frames.size() ? static_cast<size_t>(o.frameIndex) : 0;
-    const ImageFrame& frame = image->frames[fi];
+    const ImageFrame& frame = o.shownFrame(*image);
     BlendImage(buffer, w, h, frame.pixels.data(), image->width, image->height,
                static_cast<int32_t>(left - rect.left), static_cast<int32_t>(top - rect.top),
                static_cast<int32_t>(left - X), static_cast<int32_t>(top - Y),

@@ -55,6 +55,12 @@ struct CanvasObject {
     const CanvasImage* image = currentImage();
     return image && image->usable() ? image : nullptr;
   }
+  // The frame of image (the usable current image) that shows: the frame
+  // index, or the first frame when the index lies outside.
+  const ImageFrame& shownFrame(const CanvasImage& image) const {
+    const size_t i = static_cast<size_t>(frameIndex);
+    return image.frames[i < image.frames.size() ? i : 0];
+  }
 };
 
 struct CartoonBox::Impl {
