@@ -169,6 +169,8 @@ void CartoonBox::Impl::Compose(const ClientRect& rect, uint32_t colour, uint32_t
                static_cast<int32_t>(right - left), static_cast<int32_t>(bottom - top), o.alpha,
                frame.transparentColour);
   }
+  for (size_t i = 0, n = static_cast<size_t>(w) * static_cast<size_t>(h); i < n; ++i)
+    buffer[i] &= 0x00FFFFFFu;
 }
 
 std::optional<RegionBuffer> CartoonBox::RenderRegion(const ClientRect& rect, uint32_t colour) {
@@ -187,7 +189,6 @@ std::optional<RegionBuffer> CartoonBox::RenderRegion(const ClientRect& rect, uin
     return std::nullopt;  // no memory for the region: nothing to show
   }
   impl_->Compose(rect, colour, region.pixels.data());
-  for (uint32_t& word : region.pixels) word &= 0x00FFFFFFu;
   return region;
 }
 
@@ -225,7 +226,6 @@ PictureBytes CartoonBox::CaptureRegion(int32_t x, int32_t y, int32_t width, int3
     const int32_t top = std::max(rect.top, bottom - bandRows);
     const int32_t rows = bottom - top;
     impl_->Compose(ClientRect{rect.left, top, rect.right, bottom}, colour, band.data());
-    for (size_t i = 0, n = static_cast<size_t>(w) * rows; i < n; ++i) band[i] &= 0x00FFFFFFu;
     for (int32_t r = rows - 1; r >= 0; --r) {
       const auto* row = reinterpret_cast<const uint8_t*>(band.data() + static_cast<size_t>(r) * w);
       out.insert(out.end(), row, row + rowBytes);

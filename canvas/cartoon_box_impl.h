@@ -109,8 +109,8 @@ struct CartoonBox::Impl {
   void EnsureBackground();
   uint32_t FillPixel() const;
   void InvalidateClient();
-  // Composes rect into buffer (w x h words) without clearing the fourth
-  // byte; the surface must match the client size when colour is NoColour.
+  // Composes rect into buffer (w x h words, the fourth byte of each 0); the
+  // surface must match the client size when colour is NoColour.
   void Compose(const ClientRect& rect, uint32_t colour, uint32_t* buffer);
 
   // Timer work.
