@@ -1,5 +1,5 @@
-// Little-endian field reads and device-independent bitmap rows, shared by
-// the BMP reader and the BMP-in-icon reader. Internal to the decoders.
+// Little-endian field reads, palettes and device-independent bitmap rows,
+// shared by our own readers. Internal to the decoders.
 #pragma once
 
 #include <cstddef>
@@ -37,6 +37,15 @@ inline void ReadDibPalette(const uint8_t* p, uint64_t count, uint32_t* palette25
   if (count > 256) count = 256;
   for (uint32_t i = 0; i < count; ++i, p += 4)
     palette256[i] = uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16);
+}
+
+// Fills a 256-entry palette of pixel words from count (at most 256) 3-byte
+// entries (red, green, blue), as GIF and PCX store them; the entries not
+// given are black.
+inline void ReadRgbPalette(const uint8_t* p, uint32_t count, uint32_t* palette256) {
+  for (uint32_t i = 0; i < 256; ++i) palette256[i] = 0;
+  for (uint32_t i = 0; i < count; ++i, p += 3)
+    palette256[i] = (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2];
 }
 
 // Converts one stored row into opaque pixel words 0x00RRGGBB. bits is 1, 4,

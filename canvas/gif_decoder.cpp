@@ -237,10 +237,7 @@ std::optional<GifResult> ComposeGif(const uint8_t* data, size_t size, size_t max
   if (data[10] & 0x80) {
     globalCount = 1u << ((data[10] & 7) + 1);
     if (pos + 3 * globalCount >= size) return std::nullopt;
-    for (unsigned i = 0; i < globalCount; ++i) {
-      const uint8_t* e = data + pos + 3 * i;
-      globalColours[i] = (uint32_t{e[0]} << 16) | (uint32_t{e[1]} << 8) | e[2];
-    }
+    detail::ReadRgbPalette(data + pos, globalCount, globalColours);
     pos += 3 * globalCount;
   }
 
@@ -312,11 +309,7 @@ std::optional<GifResult> ComposeGif(const uint8_t* data, size_t size, size_t max
       if (packed & 0x80) {
         colourCount = 1u << ((packed & 7) + 1);
         if (3 * colourCount > size - pos) break;
-        for (unsigned i = 0; i < 256; ++i) colours[i] = 0;
-        for (unsigned i = 0; i < colourCount; ++i) {
-          const uint8_t* e = data + pos + 3 * i;
-          colours[i] = (uint32_t{e[0]} << 16) | (uint32_t{e[1]} << 8) | e[2];
-        }
+        detail::ReadRgbPalette(data + pos, colourCount, colours);
         pos += 3 * colourCount;
       } else {
         std::copy(globalColours, globalColours + 256, colours);

@@ -40,10 +40,7 @@ std::optional<StillPicture> DecodePcx(const uint8_t* data, size_t size) {
     if (size < kHeaderSize + kPaletteBlockSize) return std::nullopt;
     const uint8_t* block = data + size - kPaletteBlockSize;
     if (block[0] != 12) return std::nullopt;
-    for (int i = 0; i < 256; ++i) {
-      const uint8_t* e = block + 1 + 3 * i;
-      palette[i] = (uint32_t{e[0]} << 16) | (uint32_t{e[1]} << 8) | e[2];
-    }
+    ReadRgbPalette(block + 1, 256, palette);
     dataEnd = size - kPaletteBlockSize;
   }
 
