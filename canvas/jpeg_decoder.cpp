@@ -191,12 +191,8 @@ bool ReadJpegRows(JpegJob* job, uint32_t* pixels, JSAMPLE* scratch) {
   }
   const size_t width = job->width;
   const int components = job->cinfo.output_components;
-  if (job->output == JpegOutput::kBgrx && components != 4) return false;
-  if (job->output != JpegOutput::kBgrx && (job->output == JpegOutput::kFirstComponent
-                                               ? components < 1
-                                               : components != 4)) {
-    return false;
-  }
+  // Four bytes per pixel (B, G, R, X or C, M, Y, K), or at least the first component.
+  if (job->output == JpegOutput::kFirstComponent ? components < 1 : components != 4) return false;
   JSAMPROW rows[16];
   while (job->cinfo.output_scanline < job->height) {
     const JDIMENSION y = job->cinfo.output_scanline;
