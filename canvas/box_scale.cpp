@@ -112,7 +112,7 @@ bool BoxScale(const uint32_t* src, int32_t sw, int32_t sh, uint32_t* dst, int32_
       }
     }
   } catch (const std::bad_alloc&) {
-    // Out of memory for the work rows: the rows written so far stay.
+    // Out of memory for the work rows, all taken before any output row.
     return false;
   }
   return true;
