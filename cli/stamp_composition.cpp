@@ -86,15 +86,13 @@ bool StampComposition::Build(PictureBytes background, const CartoonObject& water
   width_ = std::max(0, outerW - inset);
   height_ = std::max(0, outerH - inset);
 
-  if (placement.anchor == Anchor::kNone) {
-    watermarkX_ = placement.x;
-    watermarkY_ = placement.y;
-  } else {
+  int32_t x = placement.x;
+  int32_t y = placement.y;
+  if (placement.anchor != Anchor::kNone) {
     const canvas::CanvasImage& wm = watermark.TemplateImage();
-    AnchorPosition(placement.anchor, placement.margin, width_, height_, wm.width, wm.height,
-                   &watermarkX_, &watermarkY_);
+    AnchorPosition(placement.anchor, placement.margin, width_, height_, wm.width, wm.height, &x, &y);
   }
-  const canvas::ObjectId watermarkId = box_->CreateObject(&watermark, watermarkX_, watermarkY_);
+  const canvas::ObjectId watermarkId = box_->CreateObject(&watermark, x, y);
   box_->SetObjectAlpha(watermarkId, transparency);
   box_->SetObjectLayer(watermarkId, 2);
 

@@ -75,23 +75,16 @@ class StampComposition {
   // Size of the picture written: the canvas's client area.
   int32_t width() const { return width_; }
   int32_t height() const { return height_; }
-  int32_t watermarkLeft() const { return watermarkX_; }
-  int32_t watermarkTop() const { return watermarkY_; }
 
   // Rows [top, bottom) of the picture, words B, G, R, 0; nothing when the
   // band is empty.
   std::optional<canvas::RegionBuffer> RenderBand(int32_t top, int32_t bottom);
-
-  // The canvas itself, for comparing with its own capture.
-  canvas::CartoonBox* box() { return box_.get(); }
 
  private:
   HeadlessCanvasHost host_;
   std::unique_ptr<canvas::CartoonBox> box_;
   int32_t width_ = 0;
   int32_t height_ = 0;
-  int32_t watermarkX_ = 0;
-  int32_t watermarkY_ = 0;
   // The background covers the whole client area with opaque pixels, so the
   // canvas's background surface never shows and need not be built.
   bool opaqueCover_ = false;
