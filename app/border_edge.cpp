@@ -5,18 +5,11 @@
 #include <QRect>
 #include <qdrawutil.h>
 
+#include "editor/editor.h"
+
 namespace vantrel::app {
 
-int32_t EdgeInset(int32_t border) {
-  switch (border) {
-    case 1: return 2;
-    case 2: return 3;
-    case 3: return 1;
-    case 4: return 5;
-    case 5: return 1;
-    default: return 0;
-  }
-}
+int32_t EdgeInset(int32_t border) { return editor::BorderInset(border); }
 
 void DrawEdge(QPainter& painter, const QRect& outer, const QPalette& palette, int32_t border) {
   switch (border) {
