@@ -9,21 +9,11 @@
 #include <new>
 
 #include "app/border_edge.h"
-#include "assets/embedded_assets.h"
 
 namespace vantrel::app {
 namespace {
 
 constexpr int kTimerMs = 5;
-
-std::vector<uint8_t> EmbeddedBytes(EmbeddedPicture picture) {
-  switch (picture) {
-    case EmbeddedPicture::SamplePhoto: return assets::SamplePhoto();
-    case EmbeddedPicture::Emblem: return assets::Emblem();
-    case EmbeddedPicture::None: break;
-  }
-  return {};
-}
 
 }  // namespace
 
@@ -39,7 +29,7 @@ CanvasWidget::CanvasWidget(const ControlDescription& d, QWidget* parent)
   box_ = std::make_unique<canvas::CartoonBox>(*this);
   box_->SetBorder(s_.border);
   box_->SetBackColor(s_.backColour);
-  box_->SetPic(EmbeddedBytes(s_.pic));
+  box_->SetPic(EmbeddedPictureBytes(s_.pic));
   box_->SetPicDrawMode(s_.picDrawMode);
   timer_.setTimerType(Qt::PreciseTimer);
   timer_.setInterval(kTimerMs);

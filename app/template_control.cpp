@@ -6,8 +6,6 @@
 #include <QPainter>
 #include <algorithm>
 
-#include "assets/embedded_assets.h"
-
 namespace vantrel::app {
 namespace {
 
@@ -85,9 +83,8 @@ TemplateControl::TemplateControl(const ControlDescription& d, QWidget* parent)
   object_.WriteProperty(P::kCollideAllowed, s.collideAllowed);
   object_.WriteProperty(P::kType, s.type);
   // The picture last, so it is decoded once with the stored transparent colour.
-  if (s.picture == EmbeddedPicture::Emblem) object_.WriteProperty(P::kPicture, assets::Emblem());
-  else if (s.picture == EmbeddedPicture::SamplePhoto)
-    object_.WriteProperty(P::kPicture, assets::SamplePhoto());
+  if (s.picture != EmbeddedPicture::None)
+    object_.WriteProperty(P::kPicture, EmbeddedPictureBytes(s.picture));
 }
 
 PropertyValue TemplateControl::ReadOwnProperty(int32_t number) {

@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "assets/embedded_assets.h"
 #include "editor/window_ids.h"
 
 namespace vantrel::app {
@@ -168,6 +169,15 @@ std::optional<std::string> CheckDescription(const WindowDescription& d) {
       return "control " + std::to_string(c.id) + " has no valid parent";
   }
   return std::nullopt;
+}
+
+std::vector<uint8_t> EmbeddedPictureBytes(EmbeddedPicture picture) {
+  switch (picture) {
+    case EmbeddedPicture::SamplePhoto: return assets::SamplePhoto();
+    case EmbeddedPicture::Emblem: return assets::Emblem();
+    case EmbeddedPicture::None: break;
+  }
+  return {};
 }
 
 bool RaisesEvents(ControlType type) {

@@ -119,6 +119,8 @@ struct CommonDlgSettings {
 
 // Which built-in picture a setting holds.
 enum class EmbeddedPicture { None, SamplePhoto, Emblem };
+// The bytes of a built-in picture; None gives none.
+std::vector<uint8_t> EmbeddedPictureBytes(EmbeddedPicture picture);
 
 struct CartoonBoxSettings {
   int32_t border = 1;
