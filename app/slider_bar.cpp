@@ -7,13 +7,22 @@
 #include <cstdlib>
 
 namespace vantrel::app {
+namespace {
+
+// Where the ticks go for a tick-marks value 0..3.
+QSlider::TickPosition TickPositionOf(int32_t tickMarks) {
+  static constexpr QSlider::TickPosition kTicks[] = {QSlider::NoTicks, QSlider::TicksAbove,
+                                                     QSlider::TicksBelow, QSlider::TicksBothSides};
+  return kTicks[Clamp(tickMarks, 0, 3)];
+}
+
+}  // namespace
 
 SliderBar::SliderBar(const ControlDescription& d, QWidget* parent)
     : QSlider(parent), Control(d.id, d.type, d.name, d.events),
       s_(std::get<SliderSettings>(d.settings)) {
   setOrientation(s_.vertical ? Qt::Vertical : Qt::Horizontal);
-  static constexpr TickPosition kTicks[] = {NoTicks, TicksAbove, TicksBelow, TicksBothSides};
-  setTickPosition(kTicks[Clamp(s_.tickMarks, 0, 3)]);
+  setTickPosition(TickPositionOf(s_.tickMarks));
   ApplyRange();
   ApplySteps();
   ApplyPosition();
@@ -87,12 +96,10 @@ void SliderBar::WriteOwnProperty(int32_t number, const PropertyValue& value) {
       s_.vertical = b;
       setOrientation(b ? Qt::Vertical : Qt::Horizontal);
       break;
-    case kTickMarks: {
+    case kTickMarks:
       s_.tickMarks = Clamp(i, 0, 3);
-      static constexpr TickPosition kTicks[] = {NoTicks, TicksAbove, TicksBelow, TicksBothSides};
-      setTickPosition(kTicks[s_.tickMarks]);
+      setTickPosition(TickPositionOf(s_.tickMarks));
       break;
-    }
     case kTickFrequency: s_.tickFrequency = Clamp(i, 0, kValueLimit); ApplySteps(); break;
     case kShowSelection: s_.showSelection = b; break;
     case kSelStart: s_.selStart = Clamp(i, 0, kValueLimit); break;
