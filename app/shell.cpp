@@ -189,17 +189,20 @@ void Shell::OnWindowClosed(MainWindow* window) {
   if (windows_.empty() && loopEntered_) QCoreApplication::quit();
 }
 
-PropertyValue Shell::ReadProperty(uint32_t windowId, uint32_t controlId, int32_t number) {
+Control* Shell::FindPropertyTarget(uint32_t windowId, uint32_t controlId) {
   MainWindow* window = FindWindow(windowId);
   if (!window) {
     FatalError("未载入欲访问窗口组件所在的窗口");
-    return int32_t{0};
+    return nullptr;
   }
   Control* control = window->FindControl(controlId);
-  if (!control) {
-    FatalError("指定窗口尚未载入");
-    return int32_t{0};
-  }
+  if (!control) FatalError("指定窗口尚未载入");
+  return control;
+}
+
+PropertyValue Shell::ReadProperty(uint32_t windowId, uint32_t controlId, int32_t number) {
+  Control* control = FindPropertyTarget(windowId, controlId);
+  if (!control) return int32_t{0};
   try {
     return control->ReadProperty(number);
   } catch (const std::bad_alloc&) {
@@ -210,16 +213,8 @@ PropertyValue Shell::ReadProperty(uint32_t windowId, uint32_t controlId, int32_t
 
 void Shell::WriteProperty(uint32_t windowId, uint32_t controlId, int32_t number,
                           const PropertyValue& value) {
-  MainWindow* window = FindWindow(windowId);
-  if (!window) {
-    FatalError("未载入欲访问窗口组件所在的窗口");
-    return;
-  }
-  Control* control = window->FindControl(controlId);
-  if (!control) {
-    FatalError("指定窗口尚未载入");
-    return;
-  }
+  Control* control = FindPropertyTarget(windowId, controlId);
+  if (!control) return;
   try {
     control->WriteProperty(number, value);
   } catch (const std::bad_alloc&) {

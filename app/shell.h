@@ -81,6 +81,9 @@ class Shell {
 
  private:
   MainWindow* FindWindow(uint32_t windowId) const;
+  // The control a property access names; null, after the fatal error, when
+  // its window or the control is missing.
+  Control* FindPropertyTarget(uint32_t windowId, uint32_t controlId);
   void OnWindowClosed(MainWindow* window);
 
   WindowDescription description_;
