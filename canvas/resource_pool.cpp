@@ -103,9 +103,7 @@ ResourcePool::ImageEntry* ResourcePool::FindImage(const std::shared_ptr<const Ca
   // The very same image first: sharing it needs no comparison.
   for (auto it = first; it != last; ++it)
     if (it->second->image == image) return it->second.get();
-  for (auto it = first; it != last; ++it)
-    if (ImagesEqual(*it->second->image, *image)) return it->second.get();
-  return nullptr;
+  return FindImage(*image, hash);
 }
 
 ResourcePool::ImageEntry* ResourcePool::FindImage(const CanvasImage& image, uint64_t hash) const {
