@@ -134,24 +134,23 @@ ResourcePool::ImageHandle ResourcePool::InternImage(std::shared_ptr<const Canvas
   return AddImage(std::move(image), hash);
 }
 
-ResourcePool::ImageHandle ResourcePool::InternImage(const CanvasImage& image) {
+template <typename ImageRef>
+ResourcePool::ImageHandle ResourcePool::InternContent(ImageRef&& image) {
   if (!image.usable()) return nullptr;
   const uint64_t hash = HashImage(image);
   if (ImageEntry* found = FindImage(image, hash)) {
     ++found->refs;
     return found;
   }
-  return AddImage(std::make_shared<const CanvasImage>(image), hash);
+  return AddImage(std::make_shared<const CanvasImage>(std::forward<ImageRef>(image)), hash);
+}
+
+ResourcePool::ImageHandle ResourcePool::InternImage(const CanvasImage& image) {
+  return InternContent(image);
 }
 
 ResourcePool::ImageHandle ResourcePool::InternImage(CanvasImage&& image) {
-  if (!image.usable()) return nullptr;
-  const uint64_t hash = HashImage(image);
-  if (ImageEntry* found = FindImage(image, hash)) {
-    ++found->refs;
-    return found;
-  }
-  return AddImage(std::make_shared<const CanvasImage>(std::move(image)), hash);
+  return InternContent(std::move(image));
 }
 
 ResourcePool::ImageHandle ResourcePool::Retain(ImageHandle handle) {

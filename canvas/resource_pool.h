@@ -64,6 +64,10 @@ class ResourcePool {
   ImageEntry* FindImage(const std::shared_ptr<const CanvasImage>& image, uint64_t hash) const;
   ImageEntry* FindImage(const CanvasImage& image, uint64_t hash) const;
   ImageHandle AddImage(std::shared_ptr<const CanvasImage> image, uint64_t hash);
+  // InternImage of a copy or of an image handed over (ImageRef deduced as
+  // const CanvasImage& or CanvasImage).
+  template <typename ImageRef>
+  ImageHandle InternContent(ImageRef&& image);
   BlobEntry* FindBytes(const PictureBytes& bytes, uint64_t hash) const;
 
   std::unordered_multimap<uint64_t, std::unique_ptr<ImageEntry>> images_;
