@@ -65,17 +65,13 @@ bool StampComposition::Build(PictureBytes background, const CartoonObject& water
     CartoonObject tmpl;
     ApplyStoredTemplateSettings(tmpl);
     tmpl.WriteProperty(CartoonObject::kTransparentColor, static_cast<int32_t>(canvas::NoColour));
-    {
-      canvas::PropertyValue value(std::move(background));
-      background = PictureBytes();
-      tmpl.WriteProperty(CartoonObject::kPicture, value);
-    }
-    tmpl.WriteProperty(CartoonObject::kZoom, int32_t{1000});
+    // The caller's bytes go with the temporary value; the template keeps its copy.
+    tmpl.WriteProperty(CartoonObject::kPicture, canvas::PropertyValue(std::move(background)));
     tmpl.WriteProperty(CartoonObject::kLayer, int32_t{1});
     if (!tmpl.TemplateImage().usable()) return false;
     opaqueCover_ = FirstFrameOpaque(tmpl.TemplateImage());
     backgroundId = box_->CreateObject(&tmpl, 0, 0);
-  }  // the template's decoded copy goes; the canvas keeps its own
+  }  // the template and its copy of the bytes go; the canvas holds the decoded image
 
   const int32_t bw = box_->GetObjectWidth(backgroundId);
   const int32_t bh = box_->GetObjectHeight(backgroundId);
