@@ -8,6 +8,8 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <optional>
 #include <vector>
 
 #include <jpeglib.h>
@@ -25,6 +27,43 @@ void PutLe32(uint8_t* p, uint32_t v) {
 
 int32_t RowsPerBand(int32_t width) {
   return static_cast<int32_t>(std::max<int64_t>(1, kBandWords / std::max(width, 1)));
+}
+
+constexpr const char* kNotComposed = "the picture could not be composed";
+
+// Rows [top, bottom) of the picture, full width; nothing when they could not
+// be composed.
+std::optional<canvas::RegionBuffer> RenderRows(StampComposition& picture, int32_t top,
+                                               int32_t bottom) {
+  std::optional<canvas::RegionBuffer> rows = picture.RenderBand(top, bottom);
+  if (!rows || rows->width != picture.width() || rows->height != bottom - top) return std::nullopt;
+  return rows;
+}
+
+// Hands the picture to write band by band, top band first, as pointers to
+// the rows' B, G, R, 0 words; stops at the first band write refuses. False
+// when a band could not be composed (then *composed is false) or write
+// refused.
+template <typename WriteRows>
+bool WriteBandsTopDown(StampComposition& picture, bool* composed, WriteRows write) {
+  const int32_t w = picture.width(), h = picture.height();
+  const int32_t band = RowsPerBand(w);
+  std::vector<unsigned char*> rowPointers;
+  *composed = true;
+  for (int32_t top = 0; top < h; top += band) {
+    const int32_t bottom = std::min(h, top + band);
+    std::optional<canvas::RegionBuffer> rows = RenderRows(picture, top, bottom);
+    if (!rows) {
+      *composed = false;
+      return false;
+    }
+    rowPointers.resize(static_cast<size_t>(rows->height));
+    for (int32_t r = 0; r < rows->height; ++r)
+      rowPointers[r] =
+          reinterpret_cast<unsigned char*>(rows->pixels.data() + static_cast<size_t>(r) * w);
+    if (!write(rowPointers.data(), rows->height)) return false;
+  }
+  return true;
 }
 
 // Writes the rows of a band from its last to its first with gathered
@@ -69,9 +108,9 @@ bool WriteBmp(StampComposition& picture, AtomicOutputFile& out, std::string* err
   const int32_t band = RowsPerBand(w);
   for (int32_t bottom = h; bottom > 0; bottom -= band) {
     const int32_t top = std::max(0, bottom - band);
-    const std::optional<canvas::RegionBuffer> rows = picture.RenderBand(top, bottom);
-    if (!rows || rows->width != w || rows->height != bottom - top) {
-      *error = "the picture could not be composed";
+    const std::optional<canvas::RegionBuffer> rows = RenderRows(picture, top, bottom);
+    if (!rows) {
+      *error = kNotComposed;
       return false;
     }
     if (!WriteRowsBottomUp(out.fd(), rows->pixels.data(), w, rows->height)) {
@@ -133,26 +172,15 @@ bool WritePng(StampComposition& picture, AtomicOutputFile& out, std::string* err
     *error = std::strerror(errno);
     return false;
   }
-  const int32_t w = picture.width(), h = picture.height();
   PngState state;
-  bool ok = PngBegin(&state, file, w, h);
-  const int32_t band = RowsPerBand(w);
-  std::vector<png_bytep> rowPointers;
-  for (int32_t top = 0; ok && top < h; top += band) {
-    const int32_t bottom = std::min(h, top + band);
-    std::optional<canvas::RegionBuffer> rows = picture.RenderBand(top, bottom);
-    if (!rows || rows->width != w || rows->height != bottom - top) {
-      std::snprintf(state.message, sizeof state.message, "the picture could not be composed");
-      ok = false;
-      break;
-    }
-    rowPointers.resize(static_cast<size_t>(rows->height));
-    for (int32_t r = 0; r < rows->height; ++r)
-      rowPointers[r] = reinterpret_cast<png_bytep>(rows->pixels.data() + static_cast<size_t>(r) * w);
-    ok = PngRows(&state, rowPointers.data(), static_cast<png_uint_32>(rows->height));
-  }
-  if (ok) ok = PngEnd(&state);
-  if (!ok) *error = state.message[0] ? state.message : "PNG writing failed";
+  bool composed = true;
+  bool ok = PngBegin(&state, file, picture.width(), picture.height()) &&
+            WriteBandsTopDown(picture, &composed, [&](png_bytepp rows, int32_t count) {
+              return PngRows(&state, rows, static_cast<png_uint_32>(count));
+            }) &&
+            PngEnd(&state);
+  if (!composed) *error = kNotComposed;
+  else if (!ok) *error = state.message[0] ? state.message : "PNG writing failed";
   png_destroy_write_struct(state.png ? &state.png : nullptr, state.info ? &state.info : nullptr);
   return ok;
 }
@@ -210,26 +238,15 @@ bool WriteJpeg(StampComposition& picture, int32_t quality, AtomicOutputFile& out
     *error = std::strerror(errno);
     return false;
   }
-  const int32_t w = picture.width(), h = picture.height();
   auto state = std::make_unique<JpegState>();
-  bool ok = JpegBegin(state.get(), file, w, h, quality);
-  const int32_t band = RowsPerBand(w);
-  std::vector<JSAMPROW> rowPointers;
-  for (int32_t top = 0; ok && top < h; top += band) {
-    const int32_t bottom = std::min(h, top + band);
-    std::optional<canvas::RegionBuffer> rows = picture.RenderBand(top, bottom);
-    if (!rows || rows->width != w || rows->height != bottom - top) {
-      std::snprintf(state->message, sizeof state->message, "the picture could not be composed");
-      ok = false;
-      break;
-    }
-    rowPointers.resize(static_cast<size_t>(rows->height));
-    for (int32_t r = 0; r < rows->height; ++r)
-      rowPointers[r] = reinterpret_cast<JSAMPROW>(rows->pixels.data() + static_cast<size_t>(r) * w);
-    ok = JpegRows(state.get(), rowPointers.data(), static_cast<JDIMENSION>(rows->height));
-  }
-  if (ok) ok = JpegEnd(state.get());
-  if (!ok) *error = state->message[0] ? state->message : "JPEG writing failed";
+  bool composed = true;
+  bool ok = JpegBegin(state.get(), file, picture.width(), picture.height(), quality) &&
+            WriteBandsTopDown(picture, &composed, [&](JSAMPARRAY rows, int32_t count) {
+              return JpegRows(state.get(), rows, static_cast<JDIMENSION>(count));
+            }) &&
+            JpegEnd(state.get());
+  if (!composed) *error = kNotComposed;
+  else if (!ok) *error = state->message[0] ? state->message : "JPEG writing failed";
   if (state->created) jpeg_destroy_compress(&state->cinfo);
   return ok;
 }
