@@ -25,6 +25,22 @@ void PutLe32(uint8_t* p, uint32_t v) {
   p[3] = static_cast<uint8_t>(v >> 24);
 }
 
+// The 54-byte header of the 32-bit BMP the canvas's capture writes.
+void MakeBmpHeader(int32_t width, int32_t height, uint8_t header[54]) {
+  std::memset(header, 0, 54);
+  const uint32_t imageBytes = static_cast<uint32_t>(width) * static_cast<uint32_t>(height) * 4u;
+  header[0] = 'B';
+  header[1] = 'M';
+  PutLe32(header + 2, 54u + imageBytes);
+  PutLe32(header + 10, 54);
+  PutLe32(header + 14, 40);
+  PutLe32(header + 18, static_cast<uint32_t>(width));
+  PutLe32(header + 22, static_cast<uint32_t>(height));
+  header[26] = 1;
+  header[28] = 32;
+  PutLe32(header + 34, imageBytes);
+}
+
 int32_t RowsPerBand(int32_t width) {
   return static_cast<int32_t>(std::max<int64_t>(1, kBandWords / std::max(width, 1)));
 }
@@ -252,21 +268,6 @@ bool WriteJpeg(StampComposition& picture, int32_t quality, AtomicOutputFile& out
 }
 
 }  // namespace
-
-void MakeBmpHeader(int32_t width, int32_t height, uint8_t header[54]) {
-  std::memset(header, 0, 54);
-  const uint32_t imageBytes = static_cast<uint32_t>(width) * static_cast<uint32_t>(height) * 4u;
-  header[0] = 'B';
-  header[1] = 'M';
-  PutLe32(header + 2, 54u + imageBytes);
-  PutLe32(header + 10, 54);
-  PutLe32(header + 14, 40);
-  PutLe32(header + 18, static_cast<uint32_t>(width));
-  PutLe32(header + 22, static_cast<uint32_t>(height));
-  header[26] = 1;
-  header[28] = 32;
-  PutLe32(header + 34, imageBytes);
-}
 
 bool WriteStampedPicture(StampComposition& picture, OutputFormat format, int32_t quality,
                          AtomicOutputFile& out, std::string* error) {

@@ -16,9 +16,6 @@ namespace vantrel::cli {
 // composition to the write, large enough to keep writes few.
 inline constexpr int64_t kBandWords = int64_t{1} << 18;
 
-// The 54-byte header of the 32-bit BMP the canvas's capture writes.
-void MakeBmpHeader(int32_t width, int32_t height, uint8_t header[54]);
-
 // Writes the picture into out (not yet committed). On failure: false and
 // the reason.
 bool WriteStampedPicture(StampComposition& picture, OutputFormat format, int32_t quality,
