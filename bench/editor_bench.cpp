@@ -3,9 +3,8 @@
 // one scale change, one save; with decoding the JPEG alone as the yardstick.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
+#include <algorithm>
 #include <filesystem>
-#include <jpeglib.h>
 #include <string>
 #include <vector>
 
@@ -14,6 +13,7 @@
 #include "canvas/decode.h"
 #include "editor/editor.h"
 #include "editor/file_bytes.h"
+#include "tests/canvas/picture_writers.h"
 
 namespace vantrel::bench {
 namespace {
@@ -24,38 +24,23 @@ constexpr int kHeight = 3000;
 // A photograph-like 12 MP JPEG: smooth gradients with fine texture, so it
 // compresses like a real photo (a few megabytes at quality 90).
 std::vector<uint8_t> MakeJpeg() {
-  jpeg_compress_struct cinfo{};
-  jpeg_error_mgr jerr{};
-  cinfo.err = jpeg_std_error(&jerr);
-  jpeg_create_compress(&cinfo);
-  unsigned char* out = nullptr;
-  unsigned long outSize = 0;
-  jpeg_mem_dest(&cinfo, &out, &outSize);
-  cinfo.image_width = kWidth;
-  cinfo.image_height = kHeight;
-  cinfo.input_components = 3;
-  cinfo.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&cinfo);
-  jpeg_set_quality(&cinfo, 90, TRUE);
-  jpeg_start_compress(&cinfo, TRUE);
-  std::vector<unsigned char> row(kWidth * 3);
+  canvas::testing::JpegFixture jpeg;
+  jpeg.width = kWidth;
+  jpeg.height = kHeight;
+  jpeg.quality = 90;
+  jpeg.samples.resize(size_t{kWidth} * kHeight * 3);
+  uint8_t* p = jpeg.samples.data();
   uint32_t seed = 12345;
   for (int y = 0; y < kHeight; ++y) {
     for (int x = 0; x < kWidth; ++x) {
       seed = seed * 1664525u + 1013904223u;
       const int noise = static_cast<int>(seed >> 28) - 8;
-      row[x * 3 + 0] = static_cast<unsigned char>(std::clamp(x * 255 / kWidth + noise, 0, 255));
-      row[x * 3 + 1] = static_cast<unsigned char>(std::clamp(y * 255 / kHeight + noise, 0, 255));
-      row[x * 3 + 2] = static_cast<unsigned char>(std::clamp(((x ^ y) & 0xFF) / 2 + 64 + noise, 0, 255));
+      *p++ = static_cast<uint8_t>(std::clamp(x * 255 / kWidth + noise, 0, 255));
+      *p++ = static_cast<uint8_t>(std::clamp(y * 255 / kHeight + noise, 0, 255));
+      *p++ = static_cast<uint8_t>(std::clamp(((x ^ y) & 0xFF) / 2 + 64 + noise, 0, 255));
     }
-    JSAMPROW r = row.data();
-    jpeg_write_scanlines(&cinfo, &r, 1);
   }
-  jpeg_finish_compress(&cinfo);
-  std::vector<uint8_t> bytes(out, out + outSize);
-  jpeg_destroy_compress(&cinfo);
-  std::free(out);
-  return bytes;
+  return canvas::testing::WriteJpeg(jpeg);
 }
 
 struct Fixture {
