@@ -139,8 +139,9 @@ std::optional<canvas::PictureBytes> ReadPictureFile(const std::string& path, std
     return std::nullopt;
   }
   struct stat st;
-  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    *error = S_ISDIR(st.st_mode) ? "it is a folder" : std::strerror(errno);
+  const bool statOk = fstat(fd, &st) == 0;
+  if (!statOk || S_ISDIR(st.st_mode)) {
+    *error = statOk ? "it is a folder" : std::strerror(errno);
     close(fd);
     return std::nullopt;
   }
@@ -151,7 +152,9 @@ std::optional<canvas::PictureBytes> ReadPictureFile(const std::string& path, std
       close(fd);
       return std::nullopt;
     }
-    bytes.reserve(static_cast<size_t>(st.st_size));
+    // One byte more than the file, so the read that finds its end still
+    // fits and the bytes are never moved to a larger block.
+    bytes.reserve(static_cast<size_t>(st.st_size) + 1);
   }
   constexpr size_t kChunk = size_t{1} << 20;
   for (;;) {
