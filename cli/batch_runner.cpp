@@ -194,10 +194,11 @@ OutputPlan PlanOutputs(const StampOptions& options) {
   std::string folder;
   if (options.output) {
     const std::string& out = *options.output;
-    toFolder = count > 1 || out.back() == '/' || IsFolder(out);
+    const bool isFolder = IsFolder(out);
+    toFolder = count > 1 || out.back() == '/' || isFolder;
     if (toFolder) {
       folder = out;
-      if (!IsFolder(folder)) {
+      if (!isFolder) {
         struct stat st;
         if (stat(folder.c_str(), &st) == 0) {
           plan.error = "--output " + folder + " must be a folder when several backgrounds are given";
