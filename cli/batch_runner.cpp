@@ -81,6 +81,10 @@ class Reporter {
   bool shown_ = false;
 };
 
+void ReportSkipped(Reporter& report, const std::string& output) {
+  report.Message("skipped " + output + ": it exists (--overwrite replaces it)");
+}
+
 // One picture from reading to the committed output; false on failure.
 bool StampOne(const StampTask& task, const canvas::CartoonObject& watermark,
               const StampOptions& options, OutputFormat format, Reporter& report) {
@@ -95,7 +99,7 @@ bool StampOne(const StampTask& task, const canvas::CartoonObject& watermark,
       return false;
     }
     if (!options.overwrite) {
-      report.Message("skipped " + task.output + ": it exists (--overwrite replaces it)");
+      ReportSkipped(report, task.output);
       return true;
     }
   }
@@ -121,7 +125,7 @@ bool StampOne(const StampTask& task, const canvas::CartoonObject& watermark,
   }
   if (!out.Commit(options.overwrite, &error)) {
     if (error == "exists") {
-      report.Message("skipped " + task.output + ": it exists (--overwrite replaces it)");
+      ReportSkipped(report, task.output);
       return true;
     }
     report.Message(task.output + ": cannot be written: " + error);
