@@ -1,47 +1,32 @@
 // Small picture files built in code for the canvas tests: 32-bit BMP,
 // RGBA PNG (stored through zlib) and GIF with frames, delays and a
-// transparent index (LZW with a clear code every two pixels, so the code
-// width never grows).
+// transparent index; BMP and GIF through the decoder tests' writers.
 #pragma once
 
 #include <zlib.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "canvas/image.h"
+#include "tests/canvas/fixture_writers.h"
 
 namespace vantrel::canvas::testing {
 
-inline void PutLe(std::vector<uint8_t>& out, uint32_t v, int bytes) {
-  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
 inline void PutBe32(std::vector<uint8_t>& out, uint32_t v) {
   for (int i = 3; i >= 0; --i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
 
 // A 32-bit BMP of pixel words 0x00RRGGBB, rows given top to bottom.
 inline PictureBytes Bmp32(int32_t w, int32_t h, const std::vector<uint32_t>& pixels) {
-  PictureBytes out;
-  const uint32_t image = static_cast<uint32_t>(w * h * 4);
-  out.push_back('B');
-  out.push_back('M');
-  PutLe(out, 54 + image, 4);
-  PutLe(out, 0, 4);
-  PutLe(out, 54, 4);
-  PutLe(out, 40, 4);
-  PutLe(out, static_cast<uint32_t>(w), 4);
-  PutLe(out, static_cast<uint32_t>(h), 4);
-  PutLe(out, 1, 2);
-  PutLe(out, 32, 2);
-  PutLe(out, 0, 4);
-  PutLe(out, image, 4);
-  for (int i = 0; i < 4; ++i) PutLe(out, 0, 4);
-  for (int32_t y = h - 1; y >= 0; --y)
-    for (int32_t x = 0; x < w; ++x) PutLe(out, pixels[static_cast<size_t>(y * w + x)] & 0xFFFFFFu, 4);
-  return out;
+  BmpFixture bmp;
+  bmp.width = w;
+  bmp.height = h;
+  bmp.bits = 32;
+  bmp.pixels = pixels;
+  return WriteBmp(bmp);
 }
 
 inline PictureBytes SolidBmp(int32_t w, int32_t h, uint32_t pixel) {
@@ -94,58 +79,22 @@ struct GifFrameFixture {
 // cover the whole screen.
 inline PictureBytes Gif(int32_t w, int32_t h, const uint32_t (&palette)[4],
                         const std::vector<GifFrameFixture>& frames) {
-  PictureBytes out = {'G', 'I', 'F', '8', '9', 'a'};
-  PutLe(out, static_cast<uint32_t>(w), 2);
-  PutLe(out, static_cast<uint32_t>(h), 2);
-  out.push_back(0x80 | 0x01);  // global table of 4 entries
-  out.push_back(0);
-  out.push_back(0);
-  for (uint32_t c : palette) {
-    out.push_back(static_cast<uint8_t>(c));
-    out.push_back(static_cast<uint8_t>(c >> 8));
-    out.push_back(static_cast<uint8_t>(c >> 16));
-  }
+  GifFixture gif;
+  gif.width = static_cast<uint16_t>(w);
+  gif.height = static_cast<uint16_t>(h);
+  for (uint32_t c : palette) gif.globalPalette.push_back(ColourToPixel(c));
   for (const GifFrameFixture& f : frames) {
-    out.insert(out.end(), {0x21, 0xF9, 4});
-    out.push_back(f.transparentIndex >= 0 ? 1 : 0);
-    PutLe(out, static_cast<uint32_t>(f.delayHundredths), 2);
-    out.push_back(static_cast<uint8_t>(f.transparentIndex >= 0 ? f.transparentIndex : 0));
-    out.push_back(0);
-    out.push_back(0x2C);
-    PutLe(out, 0, 2);
-    PutLe(out, 0, 2);
-    PutLe(out, static_cast<uint32_t>(w), 2);
-    PutLe(out, static_cast<uint32_t>(h), 2);
-    out.push_back(0);
-    out.push_back(2);  // minimum code size
-    std::vector<uint8_t> data;
-    uint32_t acc = 0;
-    int bits = 0;
-    auto code = [&](uint32_t c) {
-      acc |= c << bits;
-      bits += 3;
-      while (bits >= 8) {
-        data.push_back(static_cast<uint8_t>(acc));
-        acc >>= 8;
-        bits -= 8;
-      }
-    };
-    for (size_t i = 0; i < f.indices.size(); ++i) {
-      if (i % 2 == 0) code(4);  // clear
-      code(f.indices[i]);
-    }
-    code(5);  // end of information
-    if (bits) data.push_back(static_cast<uint8_t>(acc));
-    for (size_t i = 0; i < data.size(); i += 255) {
-      const size_t n = std::min<size_t>(255, data.size() - i);
-      out.push_back(static_cast<uint8_t>(n));
-      out.insert(out.end(), data.begin() + static_cast<ptrdiff_t>(i),
-                 data.begin() + static_cast<ptrdiff_t>(i + n));
-    }
-    out.push_back(0);
+    GifImage image;
+    image.width = gif.width;
+    image.height = gif.height;
+    image.control = GifControl{
+        .transparent = f.transparentIndex >= 0,
+        .transparentIndex = static_cast<uint8_t>(f.transparentIndex >= 0 ? f.transparentIndex : 0),
+        .delay = static_cast<uint16_t>(f.delayHundredths)};
+    image.indices = f.indices;
+    gif.images.push_back(std::move(image));
   }
-  out.push_back(0x3B);
-  return out;
+  return WriteGif(gif);
 }
 
 }  // namespace vantrel::canvas::testing
