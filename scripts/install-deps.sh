@@ -3,13 +3,17 @@
 #   install-deps.sh build   compilers, CMake, libraries, GoogleTest, Google Benchmark
 #   install-deps.sh app     the above plus Qt 6 and a CJK font
 #   install-deps.sh test    the above plus what the tests and fuzzers use
+#   install-deps.sh screenshot   app plus a virtual X server and ImageMagick
 set -euo pipefail
 
 what=${1:-build}
 packages=(build-essential cmake pkg-config libjpeg62-turbo-dev libpng-dev zlib1g-dev
           libgtest-dev libgmock-dev libbenchmark-dev)
-if [[ $what == app || $what == test ]]; then
+if [[ $what == app || $what == test || $what == screenshot ]]; then
   packages+=(qt6-base-dev qt6-translations-l10n fonts-wqy-microhei libgl-dev)
+fi
+if [[ $what == screenshot ]]; then
+  packages+=(xvfb xauth imagemagick)
 fi
 if [[ $what == test ]]; then
   packages+=(clang libclang-rt-dev)
