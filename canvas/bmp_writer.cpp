@@ -11,7 +11,7 @@
 namespace vantrel::canvas {
 namespace {
 
-constexpr size_t kHeaderBytes = 54;
+constexpr size_t kHeaderBytes = kBmp32HeaderBytes;
 
 void Put16(uint8_t* p, uint32_t v) {
   p[0] = static_cast<uint8_t>(v);
@@ -34,6 +34,26 @@ void ClearFourthBytes(uint8_t* p, size_t n) {
 
 }  // namespace
 
+void WriteBmp32Header(uint8_t* h, int32_t width, int32_t height) {
+  const uint32_t imageBytes = 4u * static_cast<uint32_t>(width) * static_cast<uint32_t>(height);
+  h[0] = 'B';
+  h[1] = 'M';
+  Put32(h + 2, static_cast<uint32_t>(kHeaderBytes) + imageBytes);
+  Put32(h + 6, 0);  // two reserved words
+  Put32(h + 10, kHeaderBytes);
+  Put32(h + 14, 40);
+  Put32(h + 18, static_cast<uint32_t>(width));
+  Put32(h + 22, static_cast<uint32_t>(height));  // positive: bottom row first
+  Put16(h + 26, 1);
+  Put16(h + 28, 32);
+  Put32(h + 30, 0);
+  Put32(h + 34, imageBytes);
+  Put32(h + 38, 0);
+  Put32(h + 42, 0);
+  Put32(h + 46, 0);
+  Put32(h + 50, 0);
+}
+
 PictureBytes WriteBmp32(const uint32_t* pixels, int32_t width, int32_t height) {
   if (!pixels || width <= 0 || height <= 0) return {};
   const uint64_t rowBytes = uint64_t{4} * static_cast<uint32_t>(width);
@@ -52,23 +72,7 @@ PictureBytes WriteBmp32(const uint32_t* pixels, int32_t width, int32_t height) {
   } catch (const std::bad_alloc&) {
     return {};
   }
-  uint8_t* h = bytes.data();
-  h[0] = 'B';
-  h[1] = 'M';
-  Put32(h + 2, static_cast<uint32_t>(total));
-  Put32(h + 6, 0);  // two reserved words
-  Put32(h + 10, kHeaderBytes);
-  Put32(h + 14, 40);
-  Put32(h + 18, static_cast<uint32_t>(width));
-  Put32(h + 22, static_cast<uint32_t>(height));  // positive: bottom row first
-  Put16(h + 26, 1);
-  Put16(h + 28, 32);
-  Put32(h + 30, 0);
-  Put32(h + 34, static_cast<uint32_t>(imageBytes));
-  Put32(h + 38, 0);
-  Put32(h + 42, 0);
-  Put32(h + 46, 0);
-  Put32(h + 50, 0);
+  WriteBmp32Header(bytes.data(), width, height);
   const size_t w = static_cast<size_t>(width);
   for (int32_t y = height - 1; y >= 0; --y) {
     const uint8_t* row = reinterpret_cast<const uint8_t*>(pixels + static_cast<size_t>(y) * w);

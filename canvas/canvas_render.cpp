@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "canvas/blend.h"
+#include "canvas/bmp_writer.h"
 #include "canvas/box_scale.h"
 #include "canvas/cartoon_box.h"
 #include "canvas/cartoon_box_impl.h"
@@ -17,29 +18,6 @@ namespace vantrel::canvas {
 namespace {
 
 void FillWords(uint32_t* p, size_t n, uint32_t value) { std::fill(p, p + n, value); }
-
-constexpr uint32_t kBmpHeaderBytes = 54;
-
-void Append32(PictureBytes& out, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-
-// The 54-byte header of an uncompressed 32-bit BMP stored bottom row first.
-void AppendBmpHeader(PictureBytes& out, int32_t w, int32_t h) {
-  const uint32_t image = 4u * static_cast<uint32_t>(w) * static_cast<uint32_t>(h);
-  out.push_back('B');
-  out.push_back('M');
-  Append32(out, kBmpHeaderBytes + image);
-  Append32(out, 0);  // two reserved words
-  Append32(out, kBmpHeaderBytes);
-  Append32(out, 40);
-  Append32(out, static_cast<uint32_t>(w));
-  Append32(out, static_cast<uint32_t>(h));  // positive: bottom row first
-  Append32(out, 1 | (32u << 16));           // one plane, 32 bits per pixel
-  Append32(out, 0);                         // no compression
-  Append32(out, image);
-  for (int i = 0; i < 4; ++i) Append32(out, 0);  // resolutions, colours
-}
 
 // Copies the pw x ph picture onto the cw x ch surface with its top-left
 // corner at (ox, oy), cut at the surface edges.
@@ -205,7 +183,7 @@ PictureBytes CartoonBox::CaptureRegion(int32_t x, int32_t y, int32_t width, int3
   const int32_t w = rect.right - rect.left, h = rect.bottom - rect.top;
   if (!FrameSizeAllowed(w, h)) return {};
   const uint64_t rowBytes = uint64_t{4} * static_cast<uint32_t>(w);
-  const uint64_t fileBytes = kBmpHeaderBytes + rowBytes * static_cast<uint32_t>(h);
+  const uint64_t fileBytes = kBmp32HeaderBytes + rowBytes * static_cast<uint32_t>(h);
   if (fileBytes > UINT32_MAX) return {};  // the file size field is 32 bits wide
   if (colour == NoColour) impl_->EnsureBackground();
 
@@ -221,7 +199,8 @@ PictureBytes CartoonBox::CaptureRegion(int32_t x, int32_t y, int32_t width, int3
   } catch (const std::bad_alloc&) {
     return {};  // no memory for the file: empty bytes, as for an empty rectangle
   }
-  AppendBmpHeader(out, w, h);
+  out.resize(kBmp32HeaderBytes);
+  WriteBmp32Header(out.data(), w, h);
   for (int32_t bottom = rect.bottom; bottom > rect.top;) {
     const int32_t top = std::max(rect.top, bottom - bandRows);
     const int32_t rows = bottom - top;

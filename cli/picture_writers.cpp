@@ -12,34 +12,13 @@
 #include <optional>
 #include <vector>
 
+#include "canvas/bmp_writer.h"
+
 #include <jpeglib.h>
 #include <png.h>
 
 namespace vantrel::cli {
 namespace {
-
-void PutLe32(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-  p[2] = static_cast<uint8_t>(v >> 16);
-  p[3] = static_cast<uint8_t>(v >> 24);
-}
-
-// The 54-byte header of the 32-bit BMP the canvas's capture writes.
-void MakeBmpHeader(int32_t width, int32_t height, uint8_t header[54]) {
-  std::memset(header, 0, 54);
-  const uint32_t imageBytes = static_cast<uint32_t>(width) * static_cast<uint32_t>(height) * 4u;
-  header[0] = 'B';
-  header[1] = 'M';
-  PutLe32(header + 2, 54u + imageBytes);
-  PutLe32(header + 10, 54);
-  PutLe32(header + 14, 40);
-  PutLe32(header + 18, static_cast<uint32_t>(width));
-  PutLe32(header + 22, static_cast<uint32_t>(height));
-  header[26] = 1;
-  header[28] = 32;
-  PutLe32(header + 34, imageBytes);
-}
 
 int32_t RowsPerBand(int32_t width) {
   return static_cast<int32_t>(std::max<int64_t>(1, kBandWords / std::max(width, 1)));
@@ -115,8 +94,8 @@ bool WriteRowsBottomUp(int fd, const uint32_t* words, int32_t width, int32_t row
 
 bool WriteBmp(StampComposition& picture, AtomicOutputFile& out, std::string* error) {
   const int32_t w = picture.width(), h = picture.height();
-  uint8_t header[54];
-  MakeBmpHeader(w, h, header);
+  uint8_t header[canvas::kBmp32HeaderBytes];
+  canvas::WriteBmp32Header(header, w, h);
   if (!out.WriteAll(header, sizeof header)) {
     *error = std::strerror(errno);
     return false;
