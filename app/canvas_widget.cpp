@@ -78,7 +78,7 @@ void CanvasWidget::RaiseEvent(int32_t index, std::span<const int32_t> args) {
   Control::RaiseEvent(index, args);
 }
 
-void CanvasWidget::PlaySound(const canvas::PictureBytes&) { QApplication::beep(); }
+void CanvasWidget::PlaySound(const picture::PictureBytes&) { QApplication::beep(); }
 
 void CanvasWidget::paintEvent(QPaintEvent* e) {
   QPainter painter(this);

@@ -42,7 +42,7 @@ class CanvasWidget : public QWidget, public Control, public canvas::CanvasHost {
   uint32_t FaceColour() override;
   void ControlSize(int32_t* width, int32_t* height) override;
   void RaiseEvent(int32_t index, std::span<const int32_t> args) override;
-  void PlaySound(const canvas::PictureBytes& bytes) override;
+  void PlaySound(const picture::PictureBytes& bytes) override;
 
  protected:
   PropertyValue ReadOwnProperty(int32_t number) override;

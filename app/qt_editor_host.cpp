@@ -44,7 +44,7 @@ int32_t QtEditorHost::CreateObject(int32_t x, int32_t y, bool visible) {
   try {
     return box->CreateObject(tmpl, x, y, visible);
   } catch (const std::bad_alloc&) {
-    const canvas::CanvasImage* image = tmpl ? &tmpl->TemplateImage() : nullptr;
+    const picture::CanvasImage* image = tmpl ? &tmpl->TemplateImage() : nullptr;
     shell_.AllocationFailed(image ? PixelBytes(image->width, image->height) : 0);
     return 0;
   }

@@ -14,7 +14,7 @@ constexpr int kMaxTextSide = 8192;
 
 }  // namespace
 
-canvas::CanvasImage QtTextRenderer::DrawText(const std::string& text, const canvas::PictureBytes&,
+picture::CanvasImage QtTextRenderer::DrawText(const std::string& text, const picture::PictureBytes&,
                                              uint32_t textColour) {
   QString all = QString::fromStdString(text);
   all.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
@@ -28,7 +28,7 @@ canvas::CanvasImage QtTextRenderer::DrawText(const std::string& text, const canv
   const int lineHeight = metrics.height();
   const int height = std::min<qsizetype>(kMaxTextSide, lineHeight * lines.size());
   width = std::min(width, kMaxTextSide);
-  canvas::CanvasImage image;
+  picture::CanvasImage image;
   if (width <= 0 || height <= 0) return image;
 
   QImage canvasText(width, height, QImage::Format_ARGB32);
@@ -40,8 +40,8 @@ canvas::CanvasImage QtTextRenderer::DrawText(const std::string& text, const canv
     for (qsizetype i = 0; i < lines.size(); ++i)
       painter.drawText(0, static_cast<int>(i) * lineHeight + metrics.ascent(), lines[i]);
   }
-  canvas::ImageFrame frame;
-  frame.pixels = canvas::PixelBuffer(static_cast<size_t>(width) * height);
+  picture::ImageFrame frame;
+  frame.pixels = picture::PixelBuffer(static_cast<size_t>(width) * height);
   for (int y = 0; y < height; ++y) {
     const auto* row = reinterpret_cast<const QRgb*>(canvasText.constScanLine(y));
     for (int x = 0; x < width; ++x) {

@@ -13,7 +13,7 @@ namespace vantrel::app {
 // Draws a template's text with QPainter in the default GUI font.
 class QtTextRenderer : public canvas::TextRenderer {
  public:
-  canvas::CanvasImage DrawText(const std::string& text, const canvas::PictureBytes& font,
+  picture::CanvasImage DrawText(const std::string& text, const picture::PictureBytes& font,
                                uint32_t textColour) override;
 };
 

@@ -20,6 +20,7 @@ namespace vantrel::bench {
 namespace {
 
 using namespace vantrel::canvas;
+using namespace vantrel::picture;
 
 // A window stand-in that only keeps what is to be repainted.
 class BenchHost : public CanvasHost {
@@ -77,7 +78,7 @@ PictureBytes WatermarkPng() {
       const uint32_t tt = r2 < 150 * 150 && r2 > 90 * 90 ? 0 : r2 < 180 * 180 ? 128 : 255;
       px[static_cast<size_t>(y) * 400 + x] = tt << 24 | 0x3060C0u;
     }
-  return testing::PngRgba(400, 200, px);
+  return vantrel::canvas::testing::PngRgba(400, 200, px);
 }
 
 constexpr int32_t kBorder = 1;

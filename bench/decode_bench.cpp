@@ -18,13 +18,13 @@
 #include <string>
 #include <vector>
 
-#include "canvas/decode.h"
-#include "tests/canvas/picture_writers.h"
+#include "picture/decode.h"
+#include "tests/support/picture_writers.h"
 
 namespace {
 
-using vantrel::canvas::testing::JpegFixture;
-using vantrel::canvas::testing::PngFixture;
+using vantrel::testing::JpegFixture;
+using vantrel::testing::PngFixture;
 
 struct Size { uint32_t w, h; const char* name; };
 const Size kSizes[] = {{4000, 3000, "12MP"}, {8000, 6000, "48MP"}};
@@ -102,14 +102,14 @@ const std::vector<uint8_t>& File(Kind kind, const Size& size) {
     s.height = size.h;
     s.quality = 90;
     s.samples = rgb;
-    file = vantrel::canvas::testing::WriteJpeg(s);
+    file = vantrel::testing::WriteJpeg(s);
   } else if (kind == Kind::kPng) {
     PngFixture s;
     s.width = size.w;
     s.height = size.h;
     s.colourType = 2;
     s.rows = rgb;
-    file = vantrel::canvas::testing::WritePng(s);
+    file = vantrel::testing::WritePng(s);
   } else {
     file = Bmp24(rgb, size.w, size.h);
   }
@@ -191,7 +191,7 @@ void SetCounters(benchmark::State& state, const Size& size, size_t fileBytes) {
 void DecodePictureBench(benchmark::State& state, Kind kind, Size size) {
   const std::vector<uint8_t>& file = File(kind, size);
   for (auto _ : state) {
-    vantrel::canvas::CanvasImage image = vantrel::canvas::DecodePicture(file, 0, false);
+    vantrel::picture::CanvasImage image = vantrel::picture::DecodePicture(file, 0, false);
     if (image.width != static_cast<int32_t>(size.w)) state.SkipWithError("decode failed");
     benchmark::DoNotOptimize(image.frames.data());
   }

@@ -10,10 +10,10 @@
 
 #include "assets/embedded_assets.h"
 #include "bench/headless_editor_host.h"
-#include "canvas/decode.h"
+#include "picture/decode.h"
 #include "editor/editor.h"
 #include "editor/file_bytes.h"
-#include "tests/canvas/picture_writers.h"
+#include "tests/support/picture_writers.h"
 
 namespace vantrel::bench {
 namespace {
@@ -24,7 +24,7 @@ constexpr int kHeight = 3000;
 // A photograph-like 12 MP JPEG: smooth gradients with fine texture, so it
 // compresses like a real photo (a few megabytes at quality 90).
 std::vector<uint8_t> MakeJpeg() {
-  canvas::testing::JpegFixture jpeg;
+  vantrel::testing::JpegFixture jpeg;
   jpeg.width = kWidth;
   jpeg.height = kHeight;
   jpeg.quality = 90;
@@ -40,7 +40,7 @@ std::vector<uint8_t> MakeJpeg() {
       *p++ = static_cast<uint8_t>(std::clamp(((x ^ y) & 0xFF) / 2 + 64 + noise, 0, 255));
     }
   }
-  return canvas::testing::WriteJpeg(jpeg);
+  return vantrel::testing::WriteJpeg(jpeg);
 }
 
 struct Fixture {
@@ -87,7 +87,7 @@ struct Session {
 void BM_DecodeJpegAlone(benchmark::State& state) {
   const auto& jpeg = Files().jpeg;
   for (auto _ : state) {
-    canvas::CanvasImage image = canvas::DecodePicture(jpeg, canvas::NoColour, false);
+    picture::CanvasImage image = picture::DecodePicture(jpeg, picture::NoColour, false);
     benchmark::DoNotOptimize(image);
   }
   state.SetLabel(std::to_string(Files().jpeg.size() / 1024) + " KiB JPEG");

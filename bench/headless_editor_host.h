@@ -142,7 +142,7 @@ class HeadlessEditorHost : public editor::EditorHost, public canvas::CanvasHost 
     *h = Int(ids::kCanvas, 3);
   }
   void RaiseEvent(int32_t, std::span<const int32_t>) override {}
-  void PlaySound(const canvas::PictureBytes&) override {}
+  void PlaySound(const picture::PictureBytes&) override {}
 
  private:
   int32_t Int(uint32_t control, int32_t number) const {

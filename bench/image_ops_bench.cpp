@@ -6,13 +6,13 @@
 #include <memory>
 #include <random>
 
-#include "canvas/blend.h"
-#include "canvas/bmp_writer.h"
-#include "canvas/box_scale.h"
-#include "canvas/image_ops.h"
-#include "canvas/pixel_memory.h"
+#include "picture/blend.h"
+#include "picture/bmp_writer.h"
+#include "picture/box_scale.h"
+#include "picture/image_ops.h"
+#include "picture/pixel_memory.h"
 
-namespace vantrel::canvas {
+namespace vantrel::picture {
 namespace {
 
 // A w x h photograph-like frame: smooth gradients with some noise.
@@ -172,4 +172,4 @@ BENCHMARK(BM_WriteBmp32VersusMemcpy)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace
-}  // namespace vantrel::canvas
+}  // namespace vantrel::picture

@@ -6,7 +6,7 @@
 #include <span>
 #include <string>
 
-#include "canvas/image.h"
+#include "picture/image.h"
 
 namespace vantrel::canvas {
 
@@ -42,7 +42,7 @@ class CanvasHost {
   // Raise canvas event `index` with its 32-bit arguments, synchronously.
   virtual void RaiseEvent(int32_t index, std::span<const int32_t> args) = 0;
   // Play sound bytes (objects' create and destroy sounds).
-  virtual void PlaySound(const PictureBytes& bytes) = 0;
+  virtual void PlaySound(const picture::PictureBytes& bytes) = 0;
 };
 
 // Draws a template's text into an image (the template asks this when its
@@ -51,7 +51,7 @@ class CanvasHost {
 class TextRenderer {
  public:
   virtual ~TextRenderer() = default;
-  virtual CanvasImage DrawText(const std::string& text, const PictureBytes& font,
+  virtual picture::CanvasImage DrawText(const std::string& text, const picture::PictureBytes& font,
                                uint32_t textColour) = 0;
 };
 

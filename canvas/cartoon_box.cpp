@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "canvas/cartoon_box_impl.h"
-#include "canvas/image_ops.h"
+#include "picture/image_ops.h"
 
 namespace vantrel::canvas {
 
@@ -22,23 +22,23 @@ constexpr int64_t kLastId = std::numeric_limits<int32_t>::max();
 // beyond the frame limits, gives the empty image; otherwise the frames are
 // resampled from the unchanged input, in two passes when one axis shrinks
 // and the other grows.
-std::optional<CanvasImage> ZoomedImage(const CanvasImage& image, int32_t zoomX, int32_t zoomY) {
+std::optional<picture::CanvasImage> ZoomedImage(const picture::CanvasImage& image, int32_t zoomX, int32_t zoomY) {
   if (zoomX <= 0 || zoomY <= 0 || (zoomX == 1000 && zoomY == 1000)) return std::nullopt;
   if (!image.usable()) return std::nullopt;
-  const int64_t nw = MulDivRound(image.width, zoomX, 1000);
-  const int64_t nh = MulDivRound(image.height, zoomY, 1000);
+  const int64_t nw = picture::MulDivRound(image.width, zoomX, 1000);
+  const int64_t nh = picture::MulDivRound(image.height, zoomY, 1000);
   const bool twoPasses = (zoomX < 1000 && zoomY > 1000) || (zoomX > 1000 && zoomY < 1000);
   auto fits = [&](int64_t w, int64_t h) {
-    return FrameSizeAllowed(w, h) &&
+    return picture::FrameSizeAllowed(w, h) &&
            static_cast<uint64_t>(w) * static_cast<uint64_t>(h) * image.frames.size() <=
-               kMaxTotalPixelWords;
+               picture::kMaxTotalPixelWords;
   };
   if (nw <= 0 || nh <= 0 || !fits(nw, nh) || (twoPasses && !fits(nw, image.height)))
-    return CanvasImage{};
+    return picture::CanvasImage{};
   if (twoPasses)
-    return ResampledNearest(ResampledNearest(image, static_cast<int32_t>(nw), image.height),
+    return picture::ResampledNearest(picture::ResampledNearest(image, static_cast<int32_t>(nw), image.height),
                             static_cast<int32_t>(nw), static_cast<int32_t>(nh));
-  return ResampledNearest(image, static_cast<int32_t>(nw), static_cast<int32_t>(nh));
+  return picture::ResampledNearest(image, static_cast<int32_t>(nw), static_cast<int32_t>(nh));
 }
 
 ObjectView MakeView(const CanvasObject& o) {
@@ -92,7 +92,7 @@ size_t CartoonBox::Impl::InsertionIndex(int32_t layer) const {
 }
 
 void CartoonBox::Impl::InvalidateObject(const CanvasObject& o) {
-  const CanvasImage* image = o.usableImage();
+  const picture::CanvasImage* image = o.usableImage();
   if (!o.visible || !image) return;
   const int64_t left = static_cast<int64_t>(o.x);
   const int64_t top = static_cast<int64_t>(o.y);
@@ -116,21 +116,21 @@ void CartoonBox::Impl::BuildCurrentImage(CanvasObject& o) {
 }
 
 void CartoonBox::Impl::BuildCurrentImageSteps(CanvasObject& o) {
-  const CanvasImage* source = ResourcePool::Image(o.source);
+  const picture::CanvasImage* source = ResourcePool::Image(o.source);
   if (!source) return;
   const bool flip = o.turnType >= 1 && o.turnType <= 3;
   const bool rotate = o.rotateFollow && o.angle != 0;
   // The steps work on a private image; the source is copied only when a
   // flip or rotation must change it in place, and zooming reads it as it is.
-  CanvasImage image;
-  const CanvasImage* input = source;
+  picture::CanvasImage image;
+  const picture::CanvasImage* input = source;
   if (flip || rotate) {
     image = *source;
-    if (flip) FlipImage(image, o.turnType);
-    if (rotate) RotateImage(image, o.angle);
+    if (flip) picture::FlipImage(image, o.turnType);
+    if (rotate) picture::RotateImage(image, o.angle);
     input = &image;
   }
-  if (std::optional<CanvasImage> zoomed = ZoomedImage(*input, o.zoomX, o.zoomY)) {
+  if (std::optional<picture::CanvasImage> zoomed = ZoomedImage(*input, o.zoomX, o.zoomY)) {
     image = std::move(*zoomed);
     input = &image;
   }
@@ -144,8 +144,8 @@ void CartoonBox::Impl::BuildCurrentImageSteps(CanvasObject& o) {
     }
     image = *source;
   }
-  if (o.trendDepth > 0) TrendImage(image, o.trendColor, o.trendDepth);
-  if (o.light != 0) LightImage(image, o.light);
+  if (o.trendDepth > 0) picture::TrendImage(image, o.trendColor, o.trendDepth);
+  if (o.light != 0) picture::LightImage(image, o.light);
   o.current = pool.InternImage(std::move(image));
 }
 
@@ -166,7 +166,7 @@ bool CartoonBox::Impl::DestroyObject(ObjectId id) {
   std::unique_ptr<CanvasObject> o = std::move(objects[index]);
   objects.erase(objects.begin() + static_cast<ptrdiff_t>(index));
   InvalidateObject(*o);
-  if (const PictureBytes* sound = ResourcePool::Bytes(o->destroySound)) host.PlaySound(*sound);
+  if (const picture::PictureBytes* sound = ResourcePool::Bytes(o->destroySound)) host.PlaySound(*sound);
   FreeObject(*o);
   return true;
 }
@@ -209,12 +209,12 @@ void CartoonBox::SetBackColor(uint32_t colour) {
 }
 uint32_t CartoonBox::backColor() const { return impl_->backColor; }
 
-void CartoonBox::SetPic(PictureBytes bytes) {
+void CartoonBox::SetPic(picture::PictureBytes bytes) {
   impl_->pic = std::move(bytes);
   impl_->RebuildBackground();
   impl_->InvalidateClient();
 }
-const PictureBytes& CartoonBox::pic() const { return impl_->pic; }
+const picture::PictureBytes& CartoonBox::pic() const { return impl_->pic; }
 
 void CartoonBox::SetPicDrawMode(int32_t mode) {
   impl_->picDrawMode = std::clamp(mode, 0, 3);
@@ -336,12 +336,12 @@ int32_t CartoonBox::GetObjectTop(ObjectId id) const {
 }
 int32_t CartoonBox::GetObjectWidth(ObjectId id) const {
   const CanvasObject* o = impl_->Find(id);
-  const CanvasImage* image = o ? o->usableImage() : nullptr;
+  const picture::CanvasImage* image = o ? o->usableImage() : nullptr;
   return image ? image->width : 0;
 }
 int32_t CartoonBox::GetObjectHeight(ObjectId id) const {
   const CanvasObject* o = impl_->Find(id);
-  const CanvasImage* image = o ? o->usableImage() : nullptr;
+  const picture::CanvasImage* image = o ? o->usableImage() : nullptr;
   return image ? image->height : 0;
 }
 

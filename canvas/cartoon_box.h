@@ -13,7 +13,7 @@
 
 #include "canvas/canvas_host.h"
 #include "canvas/cartoon_object.h"
-#include "canvas/image.h"
+#include "picture/image.h"
 
 namespace vantrel::canvas {
 
@@ -38,7 +38,7 @@ enum CanvasEvent : int32_t {
 struct RegionBuffer {
   int32_t width = 0;
   int32_t height = 0;
-  PixelBuffer pixels;
+  picture::PixelBuffer pixels;
 };
 
 // Inset on each side for a border value 0..5.
@@ -58,8 +58,8 @@ struct ObjectView {
   int32_t frameIndex = 0;
   bool playGIF = false;
   uint32_t expiry = 0;
-  const CanvasImage* currentImage = nullptr;  // null: no image
-  const CanvasImage* sourceImage = nullptr;   // null: no image
+  const picture::CanvasImage* currentImage = nullptr;  // null: no image
+  const picture::CanvasImage* sourceImage = nullptr;   // null: no image
 };
 
 class CartoonBox {
@@ -80,8 +80,8 @@ class CartoonBox {
   int32_t border() const;
   void SetBackColor(uint32_t colour);
   uint32_t backColor() const;
-  void SetPic(PictureBytes bytes);
-  const PictureBytes& pic() const;
+  void SetPic(picture::PictureBytes bytes);
+  const picture::PictureBytes& pic() const;
   void SetPicDrawMode(int32_t mode);
   int32_t picDrawMode() const;
 
@@ -126,10 +126,10 @@ class CartoonBox {
 
   // Composition of a client rectangle over the background surface (colour
   // NoColour) or over a plain colour; nothing for an empty rectangle.
-  std::optional<RegionBuffer> RenderRegion(const ClientRect& rect, uint32_t colour = NoColour);
+  std::optional<RegionBuffer> RenderRegion(const ClientRect& rect, uint32_t colour = picture::NoColour);
   // The bytes of a 32-bit BMP of the client rectangle, or empty bytes.
-  PictureBytes CaptureRegion(int32_t x, int32_t y, int32_t width, int32_t height,
-                             uint32_t colour = NoColour);
+  picture::PictureBytes CaptureRegion(int32_t x, int32_t y, int32_t width, int32_t height,
+                             uint32_t colour = picture::NoColour);
 
   // Number of objects, in drawing order (for tests and diagnostics).
   size_t ObjectCount() const;

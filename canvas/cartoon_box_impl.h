@@ -43,21 +43,21 @@ struct CanvasObject {
   // Copied from the template and kept, though nothing reads them.
   std::string text;
   uint32_t textColor = 0;
-  PictureBytes font;
+  picture::PictureBytes font;
   int32_t type = 0;
   bool collideAllowed = false;
   ResourcePool::BlobHandle collidedSound = nullptr;
   std::string note;
 
-  const CanvasImage* currentImage() const { return ResourcePool::Image(current); }
+  const picture::CanvasImage* currentImage() const { return ResourcePool::Image(current); }
   // The current image when it can be drawn or hit, else null.
-  const CanvasImage* usableImage() const {
-    const CanvasImage* image = currentImage();
+  const picture::CanvasImage* usableImage() const {
+    const picture::CanvasImage* image = currentImage();
     return image && image->usable() ? image : nullptr;
   }
   // The frame of image (the usable current image) that shows: the frame
   // index, or the first frame when the index lies outside.
-  const ImageFrame& shownFrame(const CanvasImage& image) const {
+  const picture::ImageFrame& shownFrame(const picture::CanvasImage& image) const {
     const size_t i = static_cast<size_t>(frameIndex);
     return image.frames[i < image.frames.size() ? i : 0];
   }
@@ -74,10 +74,10 @@ struct CartoonBox::Impl {
   int32_t hoverObject = 0;
 
   int32_t border = 0;
-  uint32_t backColor = NoColour;
-  PictureBytes pic;
+  uint32_t backColor = picture::NoColour;
+  picture::PictureBytes pic;
   int32_t picDrawMode = 0;
-  PixelBuffer surface;
+  picture::PixelBuffer surface;
   int32_t surfaceWidth = 0;
   int32_t surfaceHeight = 0;
   // The client size the surface was last built for.

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <new>
 
-#include "canvas/decode.h"
+#include "picture/decode.h"
 #include "canvas/resource_pool.h"
 
 namespace vantrel::canvas {
@@ -27,7 +27,7 @@ bool ReadTruth(const PropertyValue& v, bool* out) {
   return false;
 }
 
-const PictureBytes* AsBytes(const PropertyValue& v) { return std::get_if<PictureBytes>(&v); }
+const picture::PictureBytes* AsBytes(const PropertyValue& v) { return std::get_if<picture::PictureBytes>(&v); }
 
 PropertyValue Colour(uint32_t c) { return static_cast<int32_t>(c); }
 
@@ -47,7 +47,7 @@ void CartoonObject::RebuildImage() {
     if (!text_.empty()) {
       if (textRenderer_) built->image = textRenderer_->DrawText(text_, font_, textColor_);
     } else {
-      built->image = DecodePicture(picture_, transparentColor_, autoGetTransColor_);
+      built->image = picture::DecodePicture(picture_, transparentColor_, autoGetTransColor_);
     }
     image_ = std::move(built);
   } catch (const std::bad_alloc&) {
@@ -69,7 +69,7 @@ void CartoonObject::WriteProperty(int32_t number, const PropertyValue& value) {
     // its value, except the picture, which becomes no picture (and the
     // template image empty) rather than go on showing the previous one.
     if (number == kPicture) {
-      picture_ = PictureBytes();
+      picture_ = picture::PictureBytes();
       RebuildImage();
     }
   }
@@ -77,7 +77,7 @@ void CartoonObject::WriteProperty(int32_t number, const PropertyValue& value) {
 
 void CartoonObject::StoreProperty(int32_t number, const PropertyValue& value) {
   const int32_t* i = AsInt(value);
-  const PictureBytes* bytes = AsBytes(value);
+  const picture::PictureBytes* bytes = AsBytes(value);
   bool truth = false;
   switch (number) {
     case kText:

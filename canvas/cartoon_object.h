@@ -9,13 +9,13 @@
 #include <variant>
 
 #include "canvas/canvas_host.h"
-#include "canvas/image.h"
+#include "picture/image.h"
 
 namespace vantrel::canvas {
 
 // A property value: integer, truth value, text, or bytes (pictures, sounds,
 // font records), as the property's kind says.
-using PropertyValue = std::variant<int32_t, bool, std::string, PictureBytes>;
+using PropertyValue = std::variant<int32_t, bool, std::string, picture::PictureBytes>;
 
 class CartoonObject {
  public:
@@ -44,11 +44,11 @@ class CartoonObject {
 
   // The current template image (possibly empty). It is never changed in
   // place: a rebuild replaces it, so objects stamped earlier can keep it.
-  const CanvasImage& TemplateImage() const { return Built()->image; }
+  const picture::CanvasImage& TemplateImage() const { return Built()->image; }
   // The same image, shared (never null).
-  std::shared_ptr<const CanvasImage> TemplateImageShared() const {
+  std::shared_ptr<const picture::CanvasImage> TemplateImageShared() const {
     const std::shared_ptr<const BuiltImage>& built = Built();
-    return std::shared_ptr<const CanvasImage>(built, &built->image);
+    return std::shared_ptr<const picture::CanvasImage>(built, &built->image);
   }
   // Its content hash (ResourcePool::HashImage), computed once per image on
   // first need; safe to call from several threads on one template.
@@ -56,9 +56,9 @@ class CartoonObject {
 
   // Stored values, as CreateObject copies them.
   const std::string& text() const { return text_; }
-  const PictureBytes& font() const { return font_; }
+  const picture::PictureBytes& font() const { return font_; }
   uint32_t textColor() const { return textColor_; }
-  const PictureBytes& picture() const { return picture_; }
+  const picture::PictureBytes& picture() const { return picture_; }
   bool autoGetTransColor() const { return autoGetTransColor_; }
   uint32_t transparentColor() const { return transparentColor_; }
   bool playGIF() const { return playGIF_; }
@@ -74,17 +74,17 @@ class CartoonObject {
   bool rotateFollow() const { return rotateFollow_; }
   int32_t turnType() const { return turnType_; }
   int32_t existTime() const { return existTime_; }
-  const PictureBytes& createSound() const { return createSound_; }
-  const PictureBytes& destroySound() const { return destroySound_; }
+  const picture::PictureBytes& createSound() const { return createSound_; }
+  const picture::PictureBytes& destroySound() const { return destroySound_; }
   bool collideAllowed() const { return collideAllowed_; }
-  const PictureBytes& collidedSound() const { return collidedSound_; }
+  const picture::PictureBytes& collidedSound() const { return collidedSound_; }
   int32_t type() const { return type_; }
 
  private:
   // The template image, made at each rebuild, and its content hash,
   // computed when first asked for.
   struct BuiltImage {
-    CanvasImage image;
+    picture::CanvasImage image;
     mutable std::once_flag hashOnce;
     mutable uint64_t hash = 0;
   };
@@ -98,11 +98,11 @@ class CartoonObject {
   TextRenderer* textRenderer_;
   std::shared_ptr<const BuiltImage> image_;
   std::string text_;
-  PictureBytes font_;
+  picture::PictureBytes font_;
   uint32_t textColor_ = 0;
-  PictureBytes picture_;
+  picture::PictureBytes picture_;
   bool autoGetTransColor_ = false;
-  uint32_t transparentColor_ = NoColour;
+  uint32_t transparentColor_ = picture::NoColour;
   bool playGIF_ = false;
   int32_t gifDelay_ = 0;
   int32_t gifAutoDestroy_ = 0;
@@ -116,10 +116,10 @@ class CartoonObject {
   bool rotateFollow_ = false;
   int32_t turnType_ = 0;
   int32_t existTime_ = 0;
-  PictureBytes createSound_;
-  PictureBytes destroySound_;
+  picture::PictureBytes createSound_;
+  picture::PictureBytes destroySound_;
   bool collideAllowed_ = false;
-  PictureBytes collidedSound_;
+  picture::PictureBytes collidedSound_;
   int32_t type_ = 0;
 };
 

@@ -67,11 +67,11 @@ void DropReference(Entries& entries, Entry* entry) {
 ResourcePool::ResourcePool() = default;
 ResourcePool::~ResourcePool() = default;
 
-uint64_t ResourcePool::HashImage(const CanvasImage& image) {
+uint64_t ResourcePool::HashImage(const picture::CanvasImage& image) {
   uint64_t h = Mix(Mix(Mix(0, static_cast<uint32_t>(image.width)),
                        static_cast<uint32_t>(image.height)),
                    image.frames.size());
-  for (const ImageFrame& f : image.frames) {
+  for (const picture::ImageFrame& f : image.frames) {
     h = Mix(Mix(h, f.transparentColour), static_cast<uint32_t>(f.delay));
     h = Mix(h, HashRange(reinterpret_cast<const uint8_t*>(f.pixels.data()),
                          f.pixels.size() * sizeof(uint32_t), h));
@@ -79,17 +79,17 @@ uint64_t ResourcePool::HashImage(const CanvasImage& image) {
   return Finish(h);
 }
 
-uint64_t ResourcePool::HashBytes(const PictureBytes& bytes) {
+uint64_t ResourcePool::HashBytes(const picture::PictureBytes& bytes) {
   return HashRange(bytes.data(), bytes.size(), 0x5BD1E995u);
 }
 
-bool ResourcePool::ImagesEqual(const CanvasImage& a, const CanvasImage& b) {
+bool ResourcePool::ImagesEqual(const picture::CanvasImage& a, const picture::CanvasImage& b) {
   if (&a == &b) return true;
   if (a.width != b.width || a.height != b.height || a.frames.size() != b.frames.size())
     return false;
   for (size_t i = 0; i < a.frames.size(); ++i) {
-    const ImageFrame& fa = a.frames[i];
-    const ImageFrame& fb = b.frames[i];
+    const picture::ImageFrame& fa = a.frames[i];
+    const picture::ImageFrame& fb = b.frames[i];
     if (fa.transparentColour != fb.transparentColour || fa.delay != fb.delay ||
         !(fa.pixels == fb.pixels))
       return false;
@@ -97,7 +97,7 @@ bool ResourcePool::ImagesEqual(const CanvasImage& a, const CanvasImage& b) {
   return true;
 }
 
-ResourcePool::ImageEntry* ResourcePool::FindImage(const std::shared_ptr<const CanvasImage>& image,
+ResourcePool::ImageEntry* ResourcePool::FindImage(const std::shared_ptr<const picture::CanvasImage>& image,
                                                   uint64_t hash) const {
   auto [first, last] = images_.equal_range(hash);
   // The very same image first: sharing it needs no comparison.
@@ -106,14 +106,14 @@ ResourcePool::ImageEntry* ResourcePool::FindImage(const std::shared_ptr<const Ca
   return FindImage(*image, hash);
 }
 
-ResourcePool::ImageEntry* ResourcePool::FindImage(const CanvasImage& image, uint64_t hash) const {
+ResourcePool::ImageEntry* ResourcePool::FindImage(const picture::CanvasImage& image, uint64_t hash) const {
   auto [first, last] = images_.equal_range(hash);
   for (auto it = first; it != last; ++it)
     if (ImagesEqual(*it->second->image, image)) return it->second.get();
   return nullptr;
 }
 
-ResourcePool::ImageHandle ResourcePool::AddImage(std::shared_ptr<const CanvasImage> image,
+ResourcePool::ImageHandle ResourcePool::AddImage(std::shared_ptr<const picture::CanvasImage> image,
                                                  uint64_t hash) {
   auto entry = std::make_unique<ImageEntry>();
   entry->image = std::move(image);
@@ -124,7 +124,7 @@ ResourcePool::ImageHandle ResourcePool::AddImage(std::shared_ptr<const CanvasIma
   return raw;
 }
 
-ResourcePool::ImageHandle ResourcePool::InternImage(std::shared_ptr<const CanvasImage> image,
+ResourcePool::ImageHandle ResourcePool::InternImage(std::shared_ptr<const picture::CanvasImage> image,
                                                     uint64_t hash) {
   if (!image || !image->usable()) return nullptr;
   if (ImageEntry* found = FindImage(image, hash)) {
@@ -142,14 +142,14 @@ ResourcePool::ImageHandle ResourcePool::InternContent(ImageRef&& image) {
     ++found->refs;
     return found;
   }
-  return AddImage(std::make_shared<const CanvasImage>(std::forward<ImageRef>(image)), hash);
+  return AddImage(std::make_shared<const picture::CanvasImage>(std::forward<ImageRef>(image)), hash);
 }
 
-ResourcePool::ImageHandle ResourcePool::InternImage(const CanvasImage& image) {
+ResourcePool::ImageHandle ResourcePool::InternImage(const picture::CanvasImage& image) {
   return InternContent(image);
 }
 
-ResourcePool::ImageHandle ResourcePool::InternImage(CanvasImage&& image) {
+ResourcePool::ImageHandle ResourcePool::InternImage(picture::CanvasImage&& image) {
   return InternContent(std::move(image));
 }
 
@@ -163,19 +163,19 @@ void ResourcePool::Release(ImageHandle handle) {
   DropReference(images_, const_cast<ImageEntry*>(handle));
 }
 
-ResourcePool::BlobEntry* ResourcePool::FindBytes(const PictureBytes& bytes, uint64_t hash) const {
+ResourcePool::BlobEntry* ResourcePool::FindBytes(const picture::PictureBytes& bytes, uint64_t hash) const {
   auto [first, last] = blobs_.equal_range(hash);
   for (auto it = first; it != last; ++it)
     if (it->second->bytes == bytes) return it->second.get();
   return nullptr;
 }
 
-ResourcePool::BlobHandle ResourcePool::InternBytes(const PictureBytes& bytes) {
+ResourcePool::BlobHandle ResourcePool::InternBytes(const picture::PictureBytes& bytes) {
   if (bytes.empty()) return nullptr;
-  return InternBytes(PictureBytes(bytes));
+  return InternBytes(picture::PictureBytes(bytes));
 }
 
-ResourcePool::BlobHandle ResourcePool::InternBytes(PictureBytes&& bytes) {
+ResourcePool::BlobHandle ResourcePool::InternBytes(picture::PictureBytes&& bytes) {
   if (bytes.empty()) return nullptr;
   const uint64_t hash = HashBytes(bytes);
   if (BlobEntry* found = FindBytes(bytes, hash)) {
@@ -196,10 +196,10 @@ void ResourcePool::Release(BlobHandle handle) {
   DropReference(blobs_, const_cast<BlobEntry*>(handle));
 }
 
-const CanvasImage* ResourcePool::Image(ImageHandle handle) {
+const picture::CanvasImage* ResourcePool::Image(ImageHandle handle) {
   return handle ? handle->image.get() : nullptr;
 }
-const PictureBytes* ResourcePool::Bytes(BlobHandle handle) {
+const picture::PictureBytes* ResourcePool::Bytes(BlobHandle handle) {
   return handle ? &handle->bytes : nullptr;
 }
 int32_t ResourcePool::RefCount(ImageHandle handle) { return handle ? handle->refs : 0; }

@@ -7,7 +7,7 @@
 #include <memory>
 #include <unordered_map>
 
-#include "canvas/image.h"
+#include "picture/image.h"
 
 namespace vantrel::canvas {
 
@@ -31,22 +31,22 @@ class ResourcePool {
   // content is new, the entry takes a reference to the same image, without
   // copying or hashing it. An absent or unusable image pools nothing and
   // gives null.
-  ImageHandle InternImage(std::shared_ptr<const CanvasImage> image, uint64_t hash);
+  ImageHandle InternImage(std::shared_ptr<const picture::CanvasImage> image, uint64_t hash);
   // Interns a copy of image (copied only when no equal entry exists).
-  ImageHandle InternImage(const CanvasImage& image);
+  ImageHandle InternImage(const picture::CanvasImage& image);
   // Interns an image handed over: taken without copy when it is new.
-  ImageHandle InternImage(CanvasImage&& image);
+  ImageHandle InternImage(picture::CanvasImage&& image);
   // One more reference to an entry already held.
   ImageHandle Retain(ImageHandle handle);
   void Release(ImageHandle handle);
 
   // Byte blobs; empty bytes pool nothing and give null.
-  BlobHandle InternBytes(const PictureBytes& bytes);
-  BlobHandle InternBytes(PictureBytes&& bytes);
+  BlobHandle InternBytes(const picture::PictureBytes& bytes);
+  BlobHandle InternBytes(picture::PictureBytes&& bytes);
   void Release(BlobHandle handle);
 
-  static const CanvasImage* Image(ImageHandle handle);
-  static const PictureBytes* Bytes(BlobHandle handle);
+  static const picture::CanvasImage* Image(ImageHandle handle);
+  static const picture::PictureBytes* Bytes(BlobHandle handle);
   static int32_t RefCount(ImageHandle handle);
   static int32_t RefCount(BlobHandle handle);
 
@@ -56,19 +56,19 @@ class ResourcePool {
   void Clear();
 
   // The content hashes that find candidates for equality.
-  static uint64_t HashImage(const CanvasImage& image);
-  static uint64_t HashBytes(const PictureBytes& bytes);
-  static bool ImagesEqual(const CanvasImage& a, const CanvasImage& b);
+  static uint64_t HashImage(const picture::CanvasImage& image);
+  static uint64_t HashBytes(const picture::PictureBytes& bytes);
+  static bool ImagesEqual(const picture::CanvasImage& a, const picture::CanvasImage& b);
 
  private:
-  ImageEntry* FindImage(const std::shared_ptr<const CanvasImage>& image, uint64_t hash) const;
-  ImageEntry* FindImage(const CanvasImage& image, uint64_t hash) const;
-  ImageHandle AddImage(std::shared_ptr<const CanvasImage> image, uint64_t hash);
+  ImageEntry* FindImage(const std::shared_ptr<const picture::CanvasImage>& image, uint64_t hash) const;
+  ImageEntry* FindImage(const picture::CanvasImage& image, uint64_t hash) const;
+  ImageHandle AddImage(std::shared_ptr<const picture::CanvasImage> image, uint64_t hash);
   // InternImage of a copy or of an image handed over (ImageRef deduced as
   // const CanvasImage& or CanvasImage).
   template <typename ImageRef>
   ImageHandle InternContent(ImageRef&& image);
-  BlobEntry* FindBytes(const PictureBytes& bytes, uint64_t hash) const;
+  BlobEntry* FindBytes(const picture::PictureBytes& bytes, uint64_t hash) const;
 
   std::unordered_multimap<uint64_t, std::unique_ptr<ImageEntry>> images_;
   std::unordered_multimap<uint64_t, std::unique_ptr<BlobEntry>> blobs_;
@@ -77,13 +77,13 @@ class ResourcePool {
 // The image is never changed once pooled; others (the template that made
 // it, other canvases' pools) may hold it too.
 struct ResourcePool::ImageEntry {
-  std::shared_ptr<const CanvasImage> image;
+  std::shared_ptr<const picture::CanvasImage> image;
   uint64_t hash = 0;
   int32_t refs = 0;
 };
 
 struct ResourcePool::BlobEntry {
-  PictureBytes bytes;
+  picture::PictureBytes bytes;
   uint64_t hash = 0;
   int32_t refs = 0;
 };

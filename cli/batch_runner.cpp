@@ -15,13 +15,27 @@
 
 #include "assets/embedded_assets.h"
 #include "cli/atomic_output.h"
-#include "cli/picture_writers.h"
 #include "cli/stamp_composition.h"
+#include "picture/band_writers.h"
 
 namespace vantrel::cli {
 namespace fs = std::filesystem;
 
 namespace {
+
+// Writes the picture into out (not yet committed). On failure: false and
+// the reason.
+bool WriteStampedPicture(StampComposition& picture, OutputFormat format, int32_t quality,
+                         AtomicOutputFile& out, std::string* error) {
+  if (format == OutputFormat::kBmp) return picture::WriteBmpBands(picture, out.fd(), error);
+  std::FILE* file = out.stream();
+  if (!file) {
+    *error = std::strerror(errno);
+    return false;
+  }
+  if (format == OutputFormat::kPng) return picture::WritePngBands(picture, file, error);
+  return picture::WriteJpegBands(picture, file, quality, error);
+}
 
 std::string FileName(const std::string& path) {
   const size_t slash = path.find_last_of('/');
@@ -105,7 +119,7 @@ bool StampOne(const StampTask& task, const canvas::CartoonObject& watermark,
   }
 
   std::string error;
-  std::optional<canvas::PictureBytes> bytes = ReadPictureFile(task.background, &error);
+  std::optional<picture::PictureBytes> bytes = ReadPictureFile(task.background, &error);
   if (!bytes) {
     report.Message(task.background + ": cannot be read: " + error);
     return false;
@@ -136,7 +150,7 @@ bool StampOne(const StampTask& task, const canvas::CartoonObject& watermark,
 
 }  // namespace
 
-std::optional<canvas::PictureBytes> ReadPictureFile(const std::string& path, std::string* error) {
+std::optional<picture::PictureBytes> ReadPictureFile(const std::string& path, std::string* error) {
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     *error = std::strerror(errno);
@@ -149,7 +163,7 @@ std::optional<canvas::PictureBytes> ReadPictureFile(const std::string& path, std
     close(fd);
     return std::nullopt;
   }
-  canvas::PictureBytes bytes;
+  picture::PictureBytes bytes;
   if (S_ISREG(st.st_mode)) {
     if (static_cast<uint64_t>(st.st_size) > kMaxInputFileBytes) {
       *error = "too large to be a picture";
@@ -240,11 +254,11 @@ OutputPlan PlanOutputs(const StampOptions& options) {
 }
 
 int RunStamp(const StampOptions& options, std::FILE* err, bool showProgress) {
-  canvas::PictureBytes wmBytes;
+  picture::PictureBytes wmBytes;
   const std::string wmName = options.watermark.value_or("the built-in emblem");
   if (options.watermark) {
     std::string error;
-    std::optional<canvas::PictureBytes> bytes = ReadPictureFile(*options.watermark, &error);
+    std::optional<picture::PictureBytes> bytes = ReadPictureFile(*options.watermark, &error);
     if (!bytes) {
       std::fprintf(err, "vantrel-stamp: the watermark %s cannot be read: %s\n", wmName.c_str(),
                    error.c_str());

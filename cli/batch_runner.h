@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "canvas/image.h"
+#include "picture/image.h"
 #include "cli/stamp_options.h"
 
 namespace vantrel::cli {
@@ -23,7 +23,7 @@ inline constexpr int kExitUsage = 2;
 inline constexpr uint64_t kMaxInputFileBytes = (uint64_t{1} << 30) + (uint64_t{1} << 20);
 
 // The whole file, or nothing with the reason.
-std::optional<canvas::PictureBytes> ReadPictureFile(const std::string& path, std::string* error);
+std::optional<picture::PictureBytes> ReadPictureFile(const std::string& path, std::string* error);
 
 struct StampTask {
   std::string background;

@@ -8,7 +8,7 @@
 namespace vantrel::cli {
 
 using canvas::CartoonObject;
-using canvas::PictureBytes;
+using picture::PictureBytes;
 
 namespace {
 
@@ -16,10 +16,10 @@ constexpr uint32_t kBlack = 0x000000;
 
 // True when frame 0 of the image has no transparent colour and no pixel
 // with any transparency.
-bool FirstFrameOpaque(const canvas::CanvasImage& image) {
+bool FirstFrameOpaque(const picture::CanvasImage& image) {
   if (!image.usable()) return false;
-  const canvas::ImageFrame& frame = image.frames[0];
-  if (frame.transparentColour != canvas::NoColour) return false;
+  const picture::ImageFrame& frame = image.frames[0];
+  if (frame.transparentColour != picture::NoColour) return false;
   const uint32_t* p = frame.pixels.data();
   const size_t n = frame.pixels.size();
   if (n < static_cast<size_t>(image.width) * static_cast<size_t>(image.height)) return false;
@@ -55,7 +55,7 @@ bool StampComposition::Build(PictureBytes background, const CartoonObject& water
   host_.SetControlSize(0, 0);
   box_ = std::make_unique<canvas::CartoonBox>(host_);
   box_->SetBorder(kCanvasBorder);
-  box_->SetBackColor(canvas::NoColour);
+  box_->SetBackColor(picture::NoColour);
   box_->SetPic(assets::SamplePhoto());
   box_->SetPicDrawMode(0);
 
@@ -64,7 +64,7 @@ bool StampComposition::Build(PictureBytes background, const CartoonObject& water
   {
     CartoonObject tmpl;
     ApplyStoredTemplateSettings(tmpl);
-    tmpl.WriteProperty(CartoonObject::kTransparentColor, static_cast<int32_t>(canvas::NoColour));
+    tmpl.WriteProperty(CartoonObject::kTransparentColor, static_cast<int32_t>(picture::NoColour));
     // The caller's bytes go with the temporary value; the template keeps its copy.
     tmpl.WriteProperty(CartoonObject::kPicture, canvas::PropertyValue(std::move(background)));
     tmpl.WriteProperty(CartoonObject::kLayer, int32_t{1});
@@ -85,7 +85,7 @@ bool StampComposition::Build(PictureBytes background, const CartoonObject& water
   int32_t x = placement.x;
   int32_t y = placement.y;
   if (placement.anchor != Anchor::kNone) {
-    const canvas::CanvasImage& wm = watermark.TemplateImage();
+    const picture::CanvasImage& wm = watermark.TemplateImage();
     AnchorPosition(placement.anchor, placement.margin, width_, height_, wm.width, wm.height, &x, &y);
   }
   const canvas::ObjectId watermarkId = box_->CreateObject(&watermark, x, y);
@@ -99,15 +99,15 @@ bool StampComposition::Build(PictureBytes background, const CartoonObject& water
   return width_ > 0 && height_ > 0;
 }
 
-std::optional<canvas::RegionBuffer> StampComposition::RenderBand(int32_t top, int32_t bottom) {
-  if (!box_) return std::nullopt;
-  top = std::max(top, 0);
-  bottom = std::min(bottom, height_);
-  const canvas::ClientRect rect{0, top, width_, bottom};
-  if (rect.empty()) return std::nullopt;
+const uint32_t* StampComposition::Rows(int32_t top, int32_t bottom) {
+  band_.reset();
+  if (!box_ || top < 0 || bottom > height_ || top >= bottom) return nullptr;
   // Over an opaque background that covers everything, the fill under the
   // objects never shows: any fill gives the same words as the surface.
-  return box_->RenderRegion(rect, opaqueCover_ ? kFaceColour : canvas::NoColour);
+  band_ = box_->RenderRegion(canvas::ClientRect{0, top, width_, bottom},
+                             opaqueCover_ ? kFaceColour : picture::NoColour);
+  if (!band_ || band_->width != width_ || band_->height != bottom - top) return nullptr;
+  return band_->pixels.data();
 }
 
 }  // namespace vantrel::cli

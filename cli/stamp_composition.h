@@ -10,7 +10,8 @@
 #include "canvas/canvas_host.h"
 #include "canvas/cartoon_box.h"
 #include "canvas/cartoon_object.h"
-#include "canvas/image.h"
+#include "picture/band_writers.h"
+#include "picture/image.h"
 #include "cli/stamp_options.h"
 
 namespace vantrel::cli {
@@ -41,7 +42,7 @@ class HeadlessCanvasHost : public canvas::CanvasHost {
     *height = height_;
   }
   void RaiseEvent(int32_t, std::span<const int32_t>) override {}
-  void PlaySound(const canvas::PictureBytes&) override {}
+  void PlaySound(const picture::PictureBytes&) override {}
 
  private:
   int32_t width_ = 0;
@@ -55,7 +56,7 @@ void ApplyStoredTemplateSettings(canvas::CartoonObject& tmpl);
 // The watermark's template: the stored settings, the watermark's bytes,
 // layer 2. Decoded once; CreateObject only reads it, so one template serves
 // every picture of a batch at once. Null when the bytes do not decode.
-std::unique_ptr<const canvas::CartoonObject> MakeWatermarkTemplate(canvas::PictureBytes bytes);
+std::unique_ptr<const canvas::CartoonObject> MakeWatermarkTemplate(picture::PictureBytes bytes);
 
 // Where the watermark goes, as asked on the command line.
 struct Placement {
@@ -65,20 +66,20 @@ struct Placement {
   int32_t y = 0;
 };
 
-class StampComposition {
+class StampComposition : public picture::RowSource {
  public:
   // Stamps the watermark on the background bytes (taken over and freed as
   // soon as they are decoded). False when the background does not decode.
-  bool Build(canvas::PictureBytes background, const canvas::CartoonObject& watermark,
+  bool Build(picture::PictureBytes background, const canvas::CartoonObject& watermark,
              const Placement& placement, int32_t transparency);
 
   // Size of the picture written: the canvas's client area.
-  int32_t width() const { return width_; }
-  int32_t height() const { return height_; }
+  int32_t width() const override { return width_; }
+  int32_t height() const override { return height_; }
 
-  // Rows [top, bottom) of the picture, words B, G, R, 0; nothing when the
-  // band is empty.
-  std::optional<canvas::RegionBuffer> RenderBand(int32_t top, int32_t bottom);
+  // Rows [top, bottom) of the picture, words B, G, R, 0, rendered through
+  // the canvas.
+  const uint32_t* Rows(int32_t top, int32_t bottom) override;
 
  private:
   HeadlessCanvasHost host_;
@@ -88,6 +89,7 @@ class StampComposition {
   // The background covers the whole client area with opaque pixels, so the
   // canvas's background surface never shows and need not be built.
   bool opaqueCover_ = false;
+  std::optional<canvas::RegionBuffer> band_;
 };
 
 }  // namespace vantrel::cli

@@ -2,10 +2,10 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "canvas/decode.h"
+#include "picture/decode.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  using namespace vantrel::canvas;
+  using namespace vantrel::picture;
   for (const bool autoGet : {false, true}) {
     const CanvasImage image = DecodePicture(data, size, 0, autoGet);
     if (!image.usable()) continue;

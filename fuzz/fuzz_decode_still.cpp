@@ -2,10 +2,10 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "canvas/decode.h"
+#include "picture/decode.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  using namespace vantrel::canvas;
+  using namespace vantrel::picture;
   const std::optional<StillPicture> still = DecodeStill(data, size);
   if (still) {
     if (still->width <= 0 || still->height <= 0 ||

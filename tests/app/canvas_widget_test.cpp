@@ -120,7 +120,7 @@ TEST_F(WindowTest, CanvasSettingsReadBackByNumber) {
 TEST_F(WindowTest, TemplateTextIsDrawnInItsColourOverNothing) {
   Write(ids::kTemplate, 10, 0x0000FF);  // red
   Write(ids::kTemplate, 8, std::string("水印\r\nAb"));
-  const canvas::CanvasImage& image = control<TemplateControl>(ids::kTemplate)->object().TemplateImage();
+  const picture::CanvasImage& image = control<TemplateControl>(ids::kTemplate)->object().TemplateImage();
   ASSERT_TRUE(image.usable());
   size_t glyph = 0, clear = 0, other = 0;
   for (uint32_t p : image.frames[0].pixels) {

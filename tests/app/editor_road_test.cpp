@@ -32,9 +32,9 @@
 #include "app/main_window.h"
 #include "app/qt_editor_host.h"
 #include "app/shell.h"
-#include "canvas/blend.h"
-#include "canvas/decode.h"
-#include "canvas/image.h"
+#include "picture/blend.h"
+#include "picture/decode.h"
+#include "picture/image.h"
 #include "cli/stamp_composition.h"
 #include "editor/editor.h"
 #include "editor/window_ids.h"
@@ -161,22 +161,22 @@ Rgba WatermarkPixel(int32_t x, int32_t y) {
 std::vector<uint32_t> Composed(const std::vector<uint8_t>& background,
                                const std::vector<uint8_t>& watermark, int32_t left, int32_t top,
                                int32_t transparency) {
-  const canvas::CanvasImage bg = canvas::DecodePicture(background, canvas::NoColour, false);
-  const canvas::CanvasImage wm = canvas::DecodePicture(watermark, 0x000000, false);
+  const picture::CanvasImage bg = picture::DecodePicture(background, picture::NoColour, false);
+  const picture::CanvasImage wm = picture::DecodePicture(watermark, 0x000000, false);
   if (!bg.usable() || !wm.usable()) return {};
   const size_t n = static_cast<size_t>(bg.width) * bg.height;
   std::vector<uint32_t> out(n);
-  for (size_t i = 0; i < n; ++i) out[i] = canvas::BlendPixel(0, bg.frames[0].pixels[i], 0, false, 0);
-  const canvas::ImageFrame& f = wm.frames[0];
-  const bool hasTransparent = f.transparentColour != canvas::NoColour;
-  const uint32_t transparentPixel = canvas::ColourToPixel(f.transparentColour);
-  const int64_t a = canvas::MulDivRound(transparency, 255, 100);
+  for (size_t i = 0; i < n; ++i) out[i] = picture::BlendPixel(0, bg.frames[0].pixels[i], 0, false, 0);
+  const picture::ImageFrame& f = wm.frames[0];
+  const bool hasTransparent = f.transparentColour != picture::NoColour;
+  const uint32_t transparentPixel = picture::ColourToPixel(f.transparentColour);
+  const int64_t a = picture::MulDivRound(transparency, 255, 100);
   for (int32_t y = 0; y < wm.height; ++y) {
     for (int32_t x = 0; x < wm.width; ++x) {
       const int32_t dx = left + x, dy = top + y;
       if (dx < 0 || dy < 0 || dx >= bg.width || dy >= bg.height) continue;
       uint32_t& d = out[static_cast<size_t>(dy) * bg.width + dx];
-      d = canvas::BlendPixel(d, f.pixels[static_cast<size_t>(y) * wm.width + x], a, hasTransparent,
+      d = picture::BlendPixel(d, f.pixels[static_cast<size_t>(y) * wm.width + x], a, hasTransparent,
                              transparentPixel);
     }
   }
@@ -395,7 +395,7 @@ TEST_F(EditorRoadTest, WhatIsSavedIsTheCompositionAtNaturalSize) {
   }
   // The rule's three kinds of watermark pixel, seen in the file: black and
   // invisible ones leave the background, opaque ones are mixed at 27 %.
-  const canvas::CanvasImage bg = canvas::DecodePicture(jpeg_, canvas::NoColour, false);
+  const picture::CanvasImage bg = picture::DecodePicture(jpeg_, picture::NoColour, false);
   auto background = [&](int32_t x, int32_t y) {
     const uint32_t p = bg.frames[0].pixels[static_cast<size_t>(y) * bg.width + x];
     return Rgb{static_cast<uint8_t>(p >> 16), static_cast<uint8_t>(p >> 8), static_cast<uint8_t>(p)};

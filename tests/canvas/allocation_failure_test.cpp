@@ -6,7 +6,7 @@
 #include <new>
 
 #include "tests/canvas/canvas_fixture.h"
-#include "tests/canvas/failing_allocations.h"
+#include "tests/support/failing_allocations.h"
 
 namespace vantrel::canvas::testing {
 namespace {
@@ -26,8 +26,8 @@ class AllocationFailure : public CanvasFixture {
     for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = 0x00102030u + static_cast<uint32_t>(i);
     SetPicture(Bmp32(w, h, pixels));
     SetInt(CartoonObject::kTurnType, 1);
-    tmpl.WriteProperty(CartoonObject::kDestroySound, PropertyValue(PictureBytes{1, 2, 3}));
-    tmpl.WriteProperty(CartoonObject::kCollidedSound, PropertyValue(PictureBytes{4, 5}));
+    tmpl.WriteProperty(CartoonObject::kDestroySound, PropertyValue(picture::PictureBytes{1, 2, 3}));
+    tmpl.WriteProperty(CartoonObject::kCollidedSound, PropertyValue(picture::PictureBytes{4, 5}));
   }
 
   void DestroyAll() {
@@ -101,7 +101,7 @@ TEST_F(AllocationFailure, SetObjectZoomLeavesTheObjectWhole) {
     ASSERT_TRUE(box->Object(id).has_value());
     EXPECT_EQ(box->Object(id)->zoomX, zoom);
     if (!failed) {
-      EXPECT_EQ(box->GetObjectWidth(id), MulDivRound(6, zoom, 1000));
+      EXPECT_EQ(box->GetObjectWidth(id), picture::MulDivRound(6, zoom, 1000));
       break;
     }
     EXPECT_LE(box->PooledImageCount(), 2u);  // the source and at most one current image
@@ -117,7 +117,7 @@ TEST_F(AllocationFailure, CompositionAndCaptureGiveNothing) {
     std::optional<RegionBuffer> region;
     EXPECT_NO_THROW(region = box->RenderRegion(ClientRect{0, 0, 100, 80}));
     EXPECT_FALSE(region.has_value());
-    PictureBytes bytes{1};
+    picture::PictureBytes bytes{1};
     EXPECT_NO_THROW(bytes = box->CaptureRegion(0, 0, 100, 80));
     EXPECT_TRUE(bytes.empty());
   }
@@ -128,7 +128,7 @@ TEST_F(AllocationFailure, CompositionAndCaptureGiveNothing) {
 
 TEST_F(AllocationFailure, BackgroundWithoutMemoryShowsTheFillColour) {
   const uint32_t fill = 0x00332211u;  // colour value: red 0x11, blue 0x33
-  const uint32_t picture = 0x00C0C0C0u, fillPixel = ColourToPixel(fill);
+  const uint32_t picture = 0x00C0C0C0u, fillPixel = picture::ColourToPixel(fill);
   box->SetBackColor(fill);
   box->SetPic(SolidBmp(30, 20, picture));
   for (const int32_t mode : {0, 1, 2, 3}) {
@@ -165,7 +165,7 @@ TEST_F(AllocationFailure, PictureThatCannotBeCopiedLeavesNoPicture) {
   ASSERT_TRUE(tmpl.TemplateImage().usable());
   const PropertyValue larger(SolidBmp(64, 64, 0x0000FF00u));
   {
-    FailLargeAllocations fail(std::get<PictureBytes>(larger).size());
+    FailLargeAllocations fail(std::get<picture::PictureBytes>(larger).size());
     EXPECT_NO_THROW(tmpl.WriteProperty(CartoonObject::kPicture, larger));
   }
   // Not the previous picture: an object stamped now has no image.

@@ -22,7 +22,7 @@ class CanvasFixture : public ::testing::Test {
     box = std::make_unique<CartoonBox>(host);
   }
 
-  void SetPicture(const PictureBytes& bytes) {
+  void SetPicture(const picture::PictureBytes& bytes) {
     tmpl.WriteProperty(CartoonObject::kPicture, PropertyValue(bytes));
   }
   void SetInt(int32_t property, int32_t value) {
@@ -32,7 +32,7 @@ class CanvasFixture : public ::testing::Test {
     tmpl.WriteProperty(property, PropertyValue(value));
   }
   // Stamps an object of the given picture on a layer.
-  ObjectId Stamp(const PictureBytes& picture, int32_t x, int32_t y, int32_t layer = 0,
+  ObjectId Stamp(const picture::PictureBytes& picture, int32_t x, int32_t y, int32_t layer = 0,
                  bool visible = true) {
     SetPicture(picture);
     SetInt(CartoonObject::kLayer, layer);

@@ -10,17 +10,21 @@
 #include <utility>
 #include <vector>
 
-#include "canvas/image.h"
-#include "tests/canvas/fixture_writers.h"
+#include "picture/image.h"
+#include "tests/support/fixture_writers.h"
 
 namespace vantrel::canvas::testing {
+
+// The shared fixture writers, reached as testing:: beside the canvas's own.
+using namespace vantrel::testing;
+
 
 inline void PutBe32(std::vector<uint8_t>& out, uint32_t v) {
   for (int i = 3; i >= 0; --i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
 
 // A 32-bit BMP of pixel words 0x00RRGGBB, rows given top to bottom.
-inline PictureBytes Bmp32(int32_t w, int32_t h, const std::vector<uint32_t>& pixels) {
+inline picture::PictureBytes Bmp32(int32_t w, int32_t h, const std::vector<uint32_t>& pixels) {
   BmpFixture bmp;
   bmp.width = w;
   bmp.height = h;
@@ -29,12 +33,12 @@ inline PictureBytes Bmp32(int32_t w, int32_t h, const std::vector<uint32_t>& pix
   return WriteBmp(bmp);
 }
 
-inline PictureBytes SolidBmp(int32_t w, int32_t h, uint32_t pixel) {
+inline picture::PictureBytes SolidBmp(int32_t w, int32_t h, uint32_t pixel) {
   return Bmp32(w, h, std::vector<uint32_t>(static_cast<size_t>(w * h), pixel));
 }
 
 // An 8-bit RGBA PNG of pixel words 0xTTRRGGBB (alpha = 255 - TT).
-inline PictureBytes PngRgba(int32_t w, int32_t h, const std::vector<uint32_t>& pixels) {
+inline picture::PictureBytes PngRgba(int32_t w, int32_t h, const std::vector<uint32_t>& pixels) {
   std::vector<uint8_t> raw;
   for (int32_t y = 0; y < h; ++y) {
     raw.push_back(0);  // filter: none
@@ -51,7 +55,7 @@ inline PictureBytes PngRgba(int32_t w, int32_t h, const std::vector<uint32_t>& p
   compress2(z.data(), &zsize, raw.data(), raw.size(), 6);
   z.resize(zsize);
 
-  PictureBytes out = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+  picture::PictureBytes out = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
   auto chunk = [&](const char* type, const std::vector<uint8_t>& data) {
     PutBe32(out, static_cast<uint32_t>(data.size()));
     std::vector<uint8_t> body(type, type + 4);
@@ -77,12 +81,12 @@ struct GifFrameFixture {
 
 // A GIF with a four-entry palette (colour values 0x00BBGGRR) whose frames all
 // cover the whole screen.
-inline PictureBytes Gif(int32_t w, int32_t h, const uint32_t (&palette)[4],
+inline picture::PictureBytes Gif(int32_t w, int32_t h, const uint32_t (&palette)[4],
                         const std::vector<GifFrameFixture>& frames) {
   GifFixture gif;
   gif.width = static_cast<uint16_t>(w);
   gif.height = static_cast<uint16_t>(h);
-  for (uint32_t c : palette) gif.globalPalette.push_back(ColourToPixel(c));
+  for (uint32_t c : palette) gif.globalPalette.push_back(picture::ColourToPixel(c));
   for (const GifFrameFixture& f : frames) {
     GifImage image;
     image.width = gif.width;

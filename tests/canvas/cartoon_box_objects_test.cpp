@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/canvas/case_names.h"
+#include "tests/support/case_names.h"
 #include "tests/canvas/canvas_fixture.h"
 
 namespace vantrel::canvas::testing {
@@ -138,7 +138,7 @@ TEST_F(ObjectsTest, GettersOfUnknownIdsAreZero) {
 }
 
 TEST_F(ObjectsTest, EmptyTemplateImageGivesAnObjectOfNoSize) {
-  const ObjectId id = Stamp(PictureBytes{'B', 'M'}, 0, 0);
+  const ObjectId id = Stamp(picture::PictureBytes{'B', 'M'}, 0, 0);
   ASSERT_GT(id, 0);
   EXPECT_EQ(box->GetObjectWidth(id), 0);
   EXPECT_EQ(box->GetObjectHeight(id), 0);
@@ -196,7 +196,7 @@ TEST_F(ObjectsTest, ObjectsFromAnUnchangedTemplateShareOneSourceImage) {
 // it lives on after the templates rebuild or go.
 TEST_F(ObjectsTest, SourceIsTheTemplatesOwnImage) {
   SetPicture(SolidBmp(16, 8, 0x00A0B0C0));
-  const CanvasImage* own = &tmpl.TemplateImage();
+  const picture::CanvasImage* own = &tmpl.TemplateImage();
   const uint32_t* ownPixels = own->frames[0].pixels.data();
   const ObjectId a = box->CreateObject(&tmpl, 0, 0);
   ASSERT_EQ(box->Object(a)->sourceImage, own);
@@ -293,15 +293,15 @@ TEST_F(ObjectsTest, TemplateZoomZeroKeepsNaturalSizeAndLaterZoomIsAChange) {
 }
 
 TEST_F(ObjectsTest, DestructionRaisesItsEventRepaintsAndPlaysTheSound) {
-  tmpl.WriteProperty(CartoonObject::kDestroySound, PropertyValue(PictureBytes{9, 8, 7}));
-  tmpl.WriteProperty(CartoonObject::kCreateSound, PropertyValue(PictureBytes{1, 2}));
+  tmpl.WriteProperty(CartoonObject::kDestroySound, PropertyValue(picture::PictureBytes{9, 8, 7}));
+  tmpl.WriteProperty(CartoonObject::kCreateSound, PropertyValue(picture::PictureBytes{1, 2}));
   const ObjectId id = StampSolid(4, 4, 0x00FF00, 1, 1);
-  EXPECT_EQ(host.sounds, (std::vector<PictureBytes>{{1, 2}}));
+  EXPECT_EQ(host.sounds, (std::vector<picture::PictureBytes>{{1, 2}}));
   host.ClearRecords();
   box->DestroyObjects({id});
   EXPECT_EQ(host.events, (std::vector<RaisedEvent>{{kObjectWillBeDestroyed, {id}}}));
   EXPECT_EQ(host.invalidated, (std::vector<ClientRect>{{1, 1, 5, 5}}));
-  EXPECT_EQ(host.sounds, (std::vector<PictureBytes>{{9, 8, 7}}));
+  EXPECT_EQ(host.sounds, (std::vector<picture::PictureBytes>{{9, 8, 7}}));
   EXPECT_EQ(box->ObjectCount(), 0u);
   EXPECT_EQ(box->PooledBlobCount(), 0u);
 }
@@ -364,7 +364,7 @@ TEST_P(CurrentImageSteps, AppliedInOrderToAPrivateImage) {
   const ObjectId id = Stamp(Bmp32(2, 1, {0x102030, 0x405060}), 0, 0);
   const ObjectView v = *box->Object(id);
   ASSERT_NE(v.currentImage, nullptr) << c.name;
-  const ImageFrame& f = v.currentImage->frames[0];
+  const picture::ImageFrame& f = v.currentImage->frames[0];
   std::vector<uint32_t> row(f.pixels.begin(), f.pixels.begin() + v.currentImage->width);
   EXPECT_EQ(row, c.firstRow) << c.name;
   EXPECT_EQ(v.currentImage == v.sourceImage, c.sharesSource) << c.name;

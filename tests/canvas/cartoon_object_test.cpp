@@ -17,9 +17,9 @@ using P = CartoonObject::Property;
 
 // A 24-bit BMP, w x h, rows stored bottom row first, from top-down colour
 // values 0x00BBGGRR.
-PictureBytes Bmp24(int32_t w, int32_t h, const std::vector<uint32_t>& topDown) {
+picture::PictureBytes Bmp24(int32_t w, int32_t h, const std::vector<uint32_t>& topDown) {
   const int32_t stride = (w * 3 + 3) & ~3;
-  PictureBytes b(54 + size_t(stride) * h, 0);
+  picture::PictureBytes b(54 + size_t(stride) * h, 0);
   auto put32 = [&](size_t at, uint32_t v) {
     for (int i = 0; i < 4; ++i) b[at + i] = uint8_t(v >> (8 * i));
   };
@@ -47,23 +47,23 @@ PictureBytes Bmp24(int32_t w, int32_t h, const std::vector<uint32_t>& topDown) {
 // Counts its calls and answers with a 2 x 1 image in the text colour.
 class CountingRenderer : public TextRenderer {
  public:
-  CanvasImage DrawText(const std::string& text, const PictureBytes& font,
+  picture::CanvasImage DrawText(const std::string& text, const picture::PictureBytes& font,
                        uint32_t textColour) override {
     ++calls;
     lastText = text;
     lastFont = font;
     lastColour = textColour;
-    CanvasImage image;
+    picture::CanvasImage image;
     image.width = 2;
     image.height = 1;
-    ImageFrame frame;
-    frame.pixels = PixelBuffer(2, ColourToPixel(textColour));
+    picture::ImageFrame frame;
+    frame.pixels = picture::PixelBuffer(2, picture::ColourToPixel(textColour));
     image.frames.push_back(std::move(frame));
     return image;
   }
   int calls = 0;
   std::string lastText;
-  PictureBytes lastFont;
+  picture::PictureBytes lastFont;
   uint32_t lastColour = 0;
 };
 
@@ -71,16 +71,16 @@ TEST(CartoonObject, DefaultsOfTheType) {
   const CartoonObject t;
   struct Case { int32_t number; PropertyValue expected; };
   const Case cases[] = {
-      {P::kText, std::string()}, {P::kFont, PictureBytes()}, {P::kTextColor, int32_t{0}},
-      {P::kPicture, PictureBytes()}, {P::kAutoGetTransColor, false},
-      {P::kTransparentColor, static_cast<int32_t>(NoColour)}, {P::kPlayGIF, false},
+      {P::kText, std::string()}, {P::kFont, picture::PictureBytes()}, {P::kTextColor, int32_t{0}},
+      {P::kPicture, picture::PictureBytes()}, {P::kAutoGetTransColor, false},
+      {P::kTransparentColor, static_cast<int32_t>(picture::NoColour)}, {P::kPlayGIF, false},
       {P::kGIFDelay, int32_t{0}}, {P::kGIFAutoDestroy, int32_t{0}},
       {P::kTrendColor, int32_t{0xFFFFFF}}, {P::kTrendDepth, int32_t{0}}, {P::kLight, int32_t{0}},
       {P::kAlpha, int32_t{0}}, {P::kZoom, int32_t{1000}}, {P::kLayer, int32_t{0}},
       {P::kAngle, int32_t{0}}, {P::kRotateFollow, false}, {P::kTurnType, int32_t{0}},
-      {P::kExistTime, int32_t{0}}, {P::kCreateSound, PictureBytes()},
-      {P::kDestroySound, PictureBytes()}, {P::kCollideAllowed, false},
-      {P::kCollidedSound, PictureBytes()}, {P::kType, int32_t{0}},
+      {P::kExistTime, int32_t{0}}, {P::kCreateSound, picture::PictureBytes()},
+      {P::kDestroySound, picture::PictureBytes()}, {P::kCollideAllowed, false},
+      {P::kCollidedSound, picture::PictureBytes()}, {P::kType, int32_t{0}},
   };
   for (const Case& c : cases) EXPECT_EQ(t.ReadProperty(c.number), c.expected) << "property " << c.number;
   EXPECT_FALSE(t.TemplateImage().usable());
@@ -112,12 +112,12 @@ TEST(CartoonObject, WritesAreStoredByTheirRules) {
       {"play gif", P::kPlayGIF, true, true},
       {"rotate follow from integer", P::kRotateFollow, int32_t{2}, true},
       {"collide allowed", P::kCollideAllowed, true, true},
-      {"create sound", P::kCreateSound, PictureBytes{1, 2}, PictureBytes{1, 2}},
-      {"destroy sound", P::kDestroySound, PictureBytes{3}, PictureBytes{3}},
-      {"collided sound", P::kCollidedSound, PictureBytes{4}, PictureBytes{4}},
-      {"font of any length stored", P::kFont, PictureBytes(7, 1), PictureBytes(7, 1)},
+      {"create sound", P::kCreateSound, picture::PictureBytes{1, 2}, picture::PictureBytes{1, 2}},
+      {"destroy sound", P::kDestroySound, picture::PictureBytes{3}, picture::PictureBytes{3}},
+      {"collided sound", P::kCollidedSound, picture::PictureBytes{4}, picture::PictureBytes{4}},
+      {"font of any length stored", P::kFont, picture::PictureBytes(7, 1), picture::PictureBytes(7, 1)},
       {"alpha of the wrong kind ignored", P::kAlpha, std::string("50"), int32_t{0}},
-      {"picture of the wrong kind ignored", P::kPicture, int32_t{5}, PictureBytes()},
+      {"picture of the wrong kind ignored", P::kPicture, int32_t{5}, picture::PictureBytes()},
   };
   for (const Case& c : cases) {
     CartoonObject t;
@@ -137,11 +137,11 @@ TEST(CartoonObject, CommonPropertiesAreNotItsBusiness) {
 }
 
 TEST(CartoonObject, PictureIsDecodedWithTheTransparentColourSettings) {
-  const PictureBytes bmp = Bmp24(2, 2, {0x0000FF, 0x00FF00, 0xFF0000, 0x000000});
+  const picture::PictureBytes bmp = Bmp24(2, 2, {0x0000FF, 0x00FF00, 0xFF0000, 0x000000});
   struct Case { const char* name; bool autoGet; uint32_t transparent; uint32_t expected; };
   const Case cases[] = {
       {"black as stored", false, 0x000000, 0x000000},
-      {"none", false, NoColour, NoColour},
+      {"none", false, picture::NoColour, picture::NoColour},
       {"from the top-left pixel", true, 0x000000, 0x0000FF},
   };
   for (const Case& c : cases) {
@@ -149,7 +149,7 @@ TEST(CartoonObject, PictureIsDecodedWithTheTransparentColourSettings) {
     t.WriteProperty(P::kAutoGetTransColor, c.autoGet);
     t.WriteProperty(P::kTransparentColor, static_cast<int32_t>(c.transparent));
     t.WriteProperty(P::kPicture, bmp);
-    const CanvasImage& image = t.TemplateImage();
+    const picture::CanvasImage& image = t.TemplateImage();
     ASSERT_TRUE(image.usable()) << c.name;
     EXPECT_EQ(image.width, 2) << c.name;
     EXPECT_EQ(image.frames[0].pixels[0], 0x00FF0000u) << c.name;  // red, top-left
@@ -173,11 +173,11 @@ TEST(CartoonObject, EmptyOrUndecodablePictureEmptiesTheImage) {
   CartoonObject t;
   t.WriteProperty(P::kPicture, Bmp24(3, 2, std::vector<uint32_t>(6, 0x808080)));
   ASSERT_TRUE(t.TemplateImage().usable());
-  t.WriteProperty(P::kPicture, PictureBytes());
+  t.WriteProperty(P::kPicture, picture::PictureBytes());
   EXPECT_FALSE(t.TemplateImage().usable());
   EXPECT_EQ(t.TemplateImage().width, 0);
   t.WriteProperty(P::kPicture, Bmp24(3, 2, std::vector<uint32_t>(6, 0x808080)));
-  t.WriteProperty(P::kPicture, PictureBytes{'B', 'M'});
+  t.WriteProperty(P::kPicture, picture::PictureBytes{'B', 'M'});
   EXPECT_FALSE(t.TemplateImage().usable());
 }
 
@@ -188,13 +188,13 @@ TEST(CartoonObject, RebuildReplacesTheSharedImageAndItsHash) {
   CartoonObject t;
   t.WriteProperty(P::kTransparentColor, int32_t{0});
   t.WriteProperty(P::kPicture, Bmp24(3, 2, std::vector<uint32_t>(6, 0x808080)));
-  const std::shared_ptr<const CanvasImage> before = t.TemplateImageShared();
+  const std::shared_ptr<const picture::CanvasImage> before = t.TemplateImageShared();
   ASSERT_EQ(before.get(), &t.TemplateImage());
   const uint64_t hashBefore = t.TemplateImageHash();
   EXPECT_EQ(hashBefore, ResourcePool::HashImage(*before));
 
   t.WriteProperty(P::kTransparentColor, int32_t{0x808080});
-  const std::shared_ptr<const CanvasImage> after = t.TemplateImageShared();
+  const std::shared_ptr<const picture::CanvasImage> after = t.TemplateImageShared();
   EXPECT_NE(after.get(), before.get());
   EXPECT_EQ(after.get(), &t.TemplateImage());
   EXPECT_EQ(t.TemplateImageHash(), ResourcePool::HashImage(*after));
@@ -202,21 +202,21 @@ TEST(CartoonObject, RebuildReplacesTheSharedImageAndItsHash) {
   EXPECT_EQ(before->frames[0].transparentColour, 0u);
   EXPECT_EQ(after->frames[0].transparentColour, 0x808080u);
 
-  t.WriteProperty(P::kPicture, PictureBytes());
+  t.WriteProperty(P::kPicture, picture::PictureBytes());
   ASSERT_NE(t.TemplateImageShared(), nullptr);
   EXPECT_FALSE(t.TemplateImageShared()->usable());
-  EXPECT_EQ(t.TemplateImageHash(), ResourcePool::HashImage(CanvasImage{}));
+  EXPECT_EQ(t.TemplateImageHash(), ResourcePool::HashImage(picture::CanvasImage{}));
 }
 
 TEST(CartoonObject, MovedTemplateTakesItsImageAndLeavesTheEmptyOne) {
   CartoonObject t;
   t.WriteProperty(P::kPicture, Bmp24(3, 2, std::vector<uint32_t>(6, 0x808080)));
-  const CanvasImage* image = &t.TemplateImage();
+  const picture::CanvasImage* image = &t.TemplateImage();
   CartoonObject moved(std::move(t));
   EXPECT_EQ(&moved.TemplateImage(), image);
   EXPECT_FALSE(t.TemplateImage().usable());  // NOLINT(bugprone-use-after-move)
   EXPECT_FALSE(t.TemplateImageShared()->usable());
-  EXPECT_EQ(t.TemplateImageHash(), ResourcePool::HashImage(CanvasImage{}));
+  EXPECT_EQ(t.TemplateImageHash(), ResourcePool::HashImage(picture::CanvasImage{}));
 }
 
 // Stamping threads share one const template: the first need of the hash
@@ -235,12 +235,12 @@ TEST(CartoonObject, HashAskedFromSeveralThreadsAtOnce) {
 
 TEST(CartoonObject, StoredEmblemKeepsItsAlpha) {
   std::ifstream in(std::string(VANTREL_ASSETS) + "/emblem.png", std::ios::binary);
-  const PictureBytes png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const picture::PictureBytes png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   ASSERT_FALSE(png.empty());
   CartoonObject t;
   t.WriteProperty(P::kTransparentColor, int32_t{0});
   t.WriteProperty(P::kPicture, png);
-  const CanvasImage& image = t.TemplateImage();
+  const picture::CanvasImage& image = t.TemplateImage();
   ASSERT_TRUE(image.usable());
   EXPECT_EQ(image.width, 100);
   EXPECT_EQ(image.height, 100);
@@ -266,7 +266,7 @@ TEST(CartoonObject, TextIsDrawnByTheRenderer) {
   EXPECT_EQ(t.TemplateImage().width, 2);
   EXPECT_EQ(t.TemplateImage().frames[0].pixels[0], 0x00FF0000u);
 
-  const PictureBytes font(60, 7);
+  const picture::PictureBytes font(60, 7);
   t.WriteProperty(P::kFont, font);
   EXPECT_EQ(renderer.calls, 2);
   EXPECT_EQ(renderer.lastFont, font);

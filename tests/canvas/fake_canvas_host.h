@@ -48,7 +48,7 @@ class FakeCanvasHost : public CanvasHost {
     events.push_back(RaisedEvent{index, std::vector<int32_t>(args.begin(), args.end())});
     if (onEvent) onEvent(events.back());
   }
-  void PlaySound(const PictureBytes& bytes) override { sounds.push_back(bytes); }
+  void PlaySound(const picture::PictureBytes& bytes) override { sounds.push_back(bytes); }
 
   void ClearRecords() {
     invalidated.clear();
@@ -69,7 +69,7 @@ class FakeCanvasHost : public CanvasHost {
   // Records.
   std::vector<ClientRect> invalidated;
   std::vector<RaisedEvent> events;
-  std::vector<PictureBytes> sounds;
+  std::vector<picture::PictureBytes> sounds;
   int repaintsNow = 0;
   int windowChecks = 0;
 };

@@ -6,20 +6,20 @@
 #include <memory>
 #include <string>
 
-#include "tests/canvas/case_names.h"
+#include "tests/support/case_names.h"
 
 namespace vantrel::canvas {
 namespace {
 
-CanvasImage MakeImage(int32_t w, int32_t h, int frames, uint32_t seed) {
-  CanvasImage image;
+picture::CanvasImage MakeImage(int32_t w, int32_t h, int frames, uint32_t seed) {
+  picture::CanvasImage image;
   image.width = w;
   image.height = h;
   for (int f = 0; f < frames; ++f) {
-    ImageFrame frame;
+    picture::ImageFrame frame;
     frame.delay = 40;
-    frame.transparentColour = NoColour;
-    frame.pixels = PixelBuffer(static_cast<size_t>(w) * h);
+    frame.transparentColour = picture::NoColour;
+    frame.pixels = picture::PixelBuffer(static_cast<size_t>(w) * h);
     for (size_t i = 0; i < frame.pixels.size(); ++i)
       frame.pixels[i] = static_cast<uint32_t>(i * 2654435761u + seed + f);
     image.frames.push_back(std::move(frame));
@@ -29,7 +29,7 @@ CanvasImage MakeImage(int32_t w, int32_t h, int frames, uint32_t seed) {
 
 struct EqualityCase {
   const char* name;
-  std::function<void(CanvasImage&)> change;  // applied to the second image
+  std::function<void(picture::CanvasImage&)> change;  // applied to the second image
   bool shared;
 };
 
@@ -38,8 +38,8 @@ class PoolEquality : public ::testing::TestWithParam<EqualityCase> {};
 TEST_P(PoolEquality, SharesOnlyEqualContent) {
   const EqualityCase& c = GetParam();
   ResourcePool pool;
-  const CanvasImage a = MakeImage(6, 4, 2, 7);
-  CanvasImage b = MakeImage(6, 4, 2, 7);
+  const picture::CanvasImage a = MakeImage(6, 4, 2, 7);
+  picture::CanvasImage b = MakeImage(6, 4, 2, 7);
   c.change(b);
   auto ha = pool.InternImage(a);
   auto hb = pool.InternImage(b);
@@ -53,16 +53,16 @@ TEST_P(PoolEquality, SharesOnlyEqualContent) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, PoolEquality,
     ::testing::Values(
-        EqualityCase{"identical", [](CanvasImage&) {}, true},
-        EqualityCase{"one pixel byte", [](CanvasImage& b) { b.frames[1].pixels[23] ^= 0x100; }, false},
-        EqualityCase{"transparency byte", [](CanvasImage& b) { b.frames[0].pixels[0] ^= 0x01000000; },
+        EqualityCase{"identical", [](picture::CanvasImage&) {}, true},
+        EqualityCase{"one pixel byte", [](picture::CanvasImage& b) { b.frames[1].pixels[23] ^= 0x100; }, false},
+        EqualityCase{"transparency byte", [](picture::CanvasImage& b) { b.frames[0].pixels[0] ^= 0x01000000; },
                      false},
-        EqualityCase{"transparent colour", [](CanvasImage& b) { b.frames[0].transparentColour = 0; },
+        EqualityCase{"transparent colour", [](picture::CanvasImage& b) { b.frames[0].transparentColour = 0; },
                      false},
-        EqualityCase{"delay", [](CanvasImage& b) { b.frames[1].delay = 41; }, false},
-        EqualityCase{"frame count", [](CanvasImage& b) { b.frames.pop_back(); }, false},
+        EqualityCase{"delay", [](picture::CanvasImage& b) { b.frames[1].delay = 41; }, false},
+        EqualityCase{"frame count", [](picture::CanvasImage& b) { b.frames.pop_back(); }, false},
         EqualityCase{"same pixels, other shape",
-                     [](CanvasImage& b) {
+                     [](picture::CanvasImage& b) {
                        b.width = 4;
                        b.height = 6;
                      },
@@ -71,14 +71,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ResourcePool, EmptyImagesAndBlobsPoolNothing) {
   ResourcePool pool;
-  EXPECT_EQ(pool.InternImage(CanvasImage{}), nullptr);
-  CanvasImage noFrames;
+  EXPECT_EQ(pool.InternImage(picture::CanvasImage{}), nullptr);
+  picture::CanvasImage noFrames;
   noFrames.width = 3;
   noFrames.height = 3;
   EXPECT_EQ(pool.InternImage(noFrames), nullptr);
-  EXPECT_EQ(pool.InternBytes(PictureBytes{}), nullptr);
-  EXPECT_EQ(pool.InternImage(std::shared_ptr<const CanvasImage>{}, 0), nullptr);
-  auto sharedEmpty = std::make_shared<const CanvasImage>(noFrames);
+  EXPECT_EQ(pool.InternBytes(picture::PictureBytes{}), nullptr);
+  EXPECT_EQ(pool.InternImage(std::shared_ptr<const picture::CanvasImage>{}, 0), nullptr);
+  auto sharedEmpty = std::make_shared<const picture::CanvasImage>(noFrames);
   EXPECT_EQ(pool.InternImage(sharedEmpty, ResourcePool::HashImage(*sharedEmpty)), nullptr);
   EXPECT_EQ(pool.ImageEntryCount(), 0u);
   EXPECT_EQ(pool.BlobEntryCount(), 0u);
@@ -87,11 +87,11 @@ TEST(ResourcePool, EmptyImagesAndBlobsPoolNothing) {
 
 TEST(ResourcePool, HandedOverContentIsTakenWithoutCopy) {
   ResourcePool pool;
-  CanvasImage image = MakeImage(5, 5, 1, 1);
+  picture::CanvasImage image = MakeImage(5, 5, 1, 1);
   const uint32_t* pixels = image.frames[0].pixels.data();
   auto h = pool.InternImage(std::move(image));
   EXPECT_EQ(ResourcePool::Image(h)->frames[0].pixels.data(), pixels);
-  PictureBytes bytes = {1, 2, 3};
+  picture::PictureBytes bytes = {1, 2, 3};
   const uint8_t* data = bytes.data();
   auto b = pool.InternBytes(std::move(bytes));
   EXPECT_EQ(ResourcePool::Bytes(b)->data(), data);
@@ -99,7 +99,7 @@ TEST(ResourcePool, HandedOverContentIsTakenWithoutCopy) {
 
 TEST(ResourcePool, ReleaseFreesAtZeroAndAnEqualContentStartsAfresh) {
   ResourcePool pool;
-  const CanvasImage a = MakeImage(3, 3, 1, 9);
+  const picture::CanvasImage a = MakeImage(3, 3, 1, 9);
   auto h1 = pool.InternImage(a);
   auto h2 = pool.InternImage(MakeImage(3, 3, 1, 9));
   ASSERT_EQ(h1, h2);
@@ -117,7 +117,7 @@ TEST(ResourcePool, ReleaseFreesAtZeroAndAnEqualContentStartsAfresh) {
 // change made to it in place in between must still be noticed.
 TEST(ResourcePool, SameImageObjectChangedInPlaceGetsItsOwnEntry) {
   ResourcePool pool;
-  CanvasImage t = MakeImage(8, 8, 1, 3);
+  picture::CanvasImage t = MakeImage(8, 8, 1, 3);
   auto h1 = pool.InternImage(t);
   auto h2 = pool.InternImage(t);
   EXPECT_EQ(h1, h2);
@@ -137,7 +137,7 @@ TEST(ResourcePool, SameImageObjectChangedInPlaceGetsItsOwnEntry) {
 // identity, by equal content, or (a hash that collides) not at all.
 struct SharedCase {
   const char* name;
-  std::function<ResourcePool::ImageHandle(ResourcePool&, const std::shared_ptr<const CanvasImage>&)>
+  std::function<ResourcePool::ImageHandle(ResourcePool&, const std::shared_ptr<const picture::CanvasImage>&)>
       second;
   bool shared;
 };
@@ -147,7 +147,7 @@ class PoolSharedImage : public ::testing::TestWithParam<SharedCase> {};
 TEST_P(PoolSharedImage, EntryHoldsTheCallersImage) {
   const SharedCase& c = GetParam();
   ResourcePool pool;
-  auto first = std::make_shared<const CanvasImage>(MakeImage(7, 5, 2, 11));
+  auto first = std::make_shared<const picture::CanvasImage>(MakeImage(7, 5, 2, 11));
   const uint32_t* pixels = first->frames[1].pixels.data();
   auto ha = pool.InternImage(first, ResourcePool::HashImage(*first));
   ASSERT_NE(ha, nullptr) << c.name;
@@ -177,30 +177,30 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, PoolSharedImage,
     ::testing::Values(
         SharedCase{"the same image",
-                   [](ResourcePool& pool, const std::shared_ptr<const CanvasImage>& first) {
+                   [](ResourcePool& pool, const std::shared_ptr<const picture::CanvasImage>& first) {
                      return pool.InternImage(first, ResourcePool::HashImage(*first));
                    },
                    true},
         SharedCase{"an equal image of another owner",
-                   [](ResourcePool& pool, const std::shared_ptr<const CanvasImage>&) {
-                     auto other = std::make_shared<const CanvasImage>(MakeImage(7, 5, 2, 11));
+                   [](ResourcePool& pool, const std::shared_ptr<const picture::CanvasImage>&) {
+                     auto other = std::make_shared<const picture::CanvasImage>(MakeImage(7, 5, 2, 11));
                      return pool.InternImage(other, ResourcePool::HashImage(*other));
                    },
                    true},
         SharedCase{"an equal image handed over",
-                   [](ResourcePool& pool, const std::shared_ptr<const CanvasImage>&) {
+                   [](ResourcePool& pool, const std::shared_ptr<const picture::CanvasImage>&) {
                      return pool.InternImage(MakeImage(7, 5, 2, 11));
                    },
                    true},
         SharedCase{"an equal image copied in",
-                   [](ResourcePool& pool, const std::shared_ptr<const CanvasImage>&) {
-                     const CanvasImage copy = MakeImage(7, 5, 2, 11);
+                   [](ResourcePool& pool, const std::shared_ptr<const picture::CanvasImage>&) {
+                     const picture::CanvasImage copy = MakeImage(7, 5, 2, 11);
                      return pool.InternImage(copy);
                    },
                    true},
         SharedCase{"other content with a colliding hash",
-                   [](ResourcePool& pool, const std::shared_ptr<const CanvasImage>& first) {
-                     auto other = std::make_shared<const CanvasImage>(MakeImage(7, 5, 2, 12));
+                   [](ResourcePool& pool, const std::shared_ptr<const picture::CanvasImage>& first) {
+                     auto other = std::make_shared<const picture::CanvasImage>(MakeImage(7, 5, 2, 12));
                      return pool.InternImage(other, ResourcePool::HashImage(*first));
                    },
                    false}),
@@ -208,10 +208,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ResourcePool, BlobsShareByLengthAndBytes) {
   ResourcePool pool;
-  auto a = pool.InternBytes(PictureBytes{1, 2, 3});
-  auto b = pool.InternBytes(PictureBytes{1, 2, 3});
-  auto c = pool.InternBytes(PictureBytes{1, 2, 3, 0});
-  auto d = pool.InternBytes(PictureBytes{1, 2, 4});
+  auto a = pool.InternBytes(picture::PictureBytes{1, 2, 3});
+  auto b = pool.InternBytes(picture::PictureBytes{1, 2, 3});
+  auto c = pool.InternBytes(picture::PictureBytes{1, 2, 3, 0});
+  auto d = pool.InternBytes(picture::PictureBytes{1, 2, 4});
   EXPECT_EQ(a, b);
   EXPECT_NE(a, c);
   EXPECT_NE(a, d);

@@ -106,7 +106,7 @@ class WindowLikeHost : public canvas::CanvasHost {
   uint32_t FaceColour() override { return 0xEFEFEF; }
   void ControlSize(int32_t* width, int32_t* height) override { *width = w; *height = h; }
   void RaiseEvent(int32_t, std::span<const int32_t>) override {}
-  void PlaySound(const canvas::PictureBytes&) override {}
+  void PlaySound(const picture::PictureBytes&) override {}
 };
 
 std::vector<uint8_t> WindowSave(const std::vector<uint8_t>& background,
@@ -118,13 +118,13 @@ std::vector<uint8_t> WindowSave(const std::vector<uint8_t>& background,
   host.h = 568;
   canvas::CartoonBox box(host);
   box.SetBorder(1);
-  box.SetBackColor(canvas::NoColour);
+  box.SetBackColor(picture::NoColour);
   box.SetPic(assets::SamplePhoto());
   box.SetPicDrawMode(0);
   CartoonObject tmpl;
   tmpl.WriteProperty(CartoonObject::kTransparentColor, int32_t{0});
   tmpl.WriteProperty(CartoonObject::kPicture, assets::Emblem());
-  tmpl.WriteProperty(CartoonObject::kTransparentColor, static_cast<int32_t>(canvas::NoColour));
+  tmpl.WriteProperty(CartoonObject::kTransparentColor, static_cast<int32_t>(picture::NoColour));
   tmpl.WriteProperty(CartoonObject::kPicture, background);
   tmpl.WriteProperty(CartoonObject::kZoom, int32_t{1000});
   tmpl.WriteProperty(CartoonObject::kLayer, int32_t{1});

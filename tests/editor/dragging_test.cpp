@@ -2,7 +2,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "tests/canvas/case_names.h"
+#include "tests/support/case_names.h"
 #include "tests/editor/editor_fixture.h"
 
 namespace vantrel::editor::testing {
@@ -120,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, DragEndTest,
                                            EndCase{"ReleaseStaleId", End::kRelease, false, 1},
                                            EndCase{"LeaveWatermark", End::kLeave, true, 0},
                                            EndCase{"LeaveStaleId", End::kLeave, false, 1}),
-                         canvas::testing::ParamCaseName());
+                         vantrel::testing::ParamCaseName());
 
 struct PressedCase {
   const char* name;
@@ -148,7 +148,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, PressedArgumentTest,
                          ::testing::Values(PressedCase{"ButtonUp", 0, false},
                                            PressedCase{"HeldOverNothing", -1, true},
                                            PressedCase{"HeldOnWatermark", 1, true}),
-                         canvas::testing::ParamCaseName());
+                         vantrel::testing::ParamCaseName());
 
 TEST_F(EditorTest, MoveWithoutButtonWhileIdleStaysIdle) {
   LoadWatermark("mark.png", 20, 20);
@@ -191,7 +191,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, DragAtZoomTest,
                                            DragZoomCase{"ThirdTruncates", 333, 10, 30, 9},
                                            DragZoomCase{"ThirdNegativeTowardZero", 333, -10, -30, -9},
                                            DragZoomCase{"Zoom140", 140, 3, 21, 2}),
-                         canvas::testing::ParamCaseName());
+                         vantrel::testing::ParamCaseName());
 
 TEST_F(EditorTest, PressTakesTheTargetAsOriginAtAnyZoom) {
   LoadBackground("photo.jpg", 4000, 3000);

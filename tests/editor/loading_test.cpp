@@ -2,7 +2,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "tests/canvas/case_names.h"
+#include "tests/support/case_names.h"
 #include "tests/editor/editor_fixture.h"
 
 namespace vantrel::editor::testing {
@@ -168,7 +168,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TargetCase{"AtWidth", 800, 100, 800, 600, 0, 0},
                       TargetCase{"BeyondHeight", 10, 700, 800, 600, 0, 0},
                       TargetCase{"EmptyPicture", 10, 10, 0, 0, 0, 0}),
-    canvas::testing::ParamCaseName());
+    vantrel::testing::ParamCaseName());
 
 TEST_F(EditorTest, BackgroundLoadWithoutWatermarkCreatesNone) {
   LoadBackground("photo.jpg", 800, 600);

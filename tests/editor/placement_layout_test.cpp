@@ -1,7 +1,7 @@
 // Watermark placement and the canvas layout with its scroll bars.
 #include <gtest/gtest.h>
 
-#include "tests/canvas/case_names.h"
+#include "tests/support/case_names.h"
 #include "tests/editor/editor_fixture.h"
 
 namespace vantrel::editor::testing {
@@ -79,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{"Framed5", 4, 800, 600, 810, 610, true, 242, true, 42},
         LayoutCase{"SingleLine1", 5, 800, 600, 802, 602, true, 234, true, 34},
         LayoutCase{"UndecodableGivesNothing", 1, 0, 0, 0, 0, false, 100, false, 100}),
-    canvas::testing::ParamCaseName());
+    vantrel::testing::ParamCaseName());
 
 TEST_F(EditorTest, LayoutWithoutBackgroundHidesCanvasAndDisablesBars) {
   host.Set(ids::kHScrollBar, prop::kDisable, false);

@@ -2,7 +2,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "tests/canvas/case_names.h"
+#include "tests/support/case_names.h"
 #include "tests/editor/editor_fixture.h"
 
 namespace vantrel::editor::testing {
@@ -135,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "文件 /o/photo.bmp 已存在，要替换吗？", "/o/photo.bmp", "文件 /o/photo.bmp  保持成功"},
         NameCase{"UnseenNameExistsNo", "/o/photo", "/o/photo.bmp", false,
                  "文件 /o/photo.bmp 已存在，要替换吗？", "", ""}),
-    canvas::testing::ParamCaseName());
+    vantrel::testing::ParamCaseName());
 
 // Mend: a capture that is empty or a write that fails is reported, and the
 // file that stood there stays.
@@ -188,7 +188,7 @@ TEST_P(NothingToSaveTest, AsksForABackgroundFirst) {
 INSTANTIATE_TEST_SUITE_P(Cases, NothingToSaveTest,
                          ::testing::Values(NothingCase{"NeverLoaded", -1, 0},
                                            NothingCase{"Undecodable", 0, 0}),
-                         canvas::testing::ParamCaseName());
+                         vantrel::testing::ParamCaseName());
 
 // A background zoomed down to nothing on screen is still there to save.
 TEST_F(EditorTest, BackgroundShrunkToNothingByTheZoomIsStillSaved) {
@@ -240,7 +240,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(CancelCase{"LoadBackground", &Editor::OnLoadBackgroundClicked, 0, kPictureFilter},
                       CancelCase{"LoadWatermark", &Editor::OnLoadWatermarkClicked, 0, kPictureFilter},
                       CancelCase{"Save", &Editor::OnSaveClicked, 1, kSaveFilter}),
-    canvas::testing::ParamCaseName());
+    vantrel::testing::ParamCaseName());
 
 // The busy pointer is on while a picture loads or a save runs, and off
 // again on every way out.

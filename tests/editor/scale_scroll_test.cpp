@@ -2,7 +2,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "tests/canvas/case_names.h"
+#include "tests/support/case_names.h"
 #include "tests/editor/editor_fixture.h"
 
 namespace vantrel::editor::testing {
@@ -68,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ScaleCase{"NegativeTruncatesTowardZero", -7, -1, 500, -3, 0},
                       ScaleCase{"Unchanged1000", 41, 17, 1000, 41, 17},
                       ScaleCase{"SmallestZoom", 999, 1999, 1, 0, 1}),
-    canvas::testing::ParamCaseName());
+    vantrel::testing::ParamCaseName());
 
 TEST_F(EditorTest, SuccessiveScalesStartFromTheTarget) {
   LoadBackground("photo.jpg", 800, 600);
@@ -137,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ScrollCase{"Horizontal200", true, 200, -200},
                       ScrollCase{"VerticalMinimum", false, 1, -1},
                       ScrollCase{"VerticalLargest", false, 32767, -32627}),
-    canvas::testing::ParamCaseName());
+    vantrel::testing::ParamCaseName());
 
 TEST_F(EditorTest, ScrolledCanvasReturnsToItsEdgeWhenAFittingBackgroundLoads) {
   LoadBackground("big.jpg", 1200, 400);

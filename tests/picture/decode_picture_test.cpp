@@ -1,0 +1,201 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "picture/decode.h"
+#include "picture/still_decoders.h"
+#include "tests/support/fixture_writers.h"
+#include "tests/support/picture_writers.h"
+
+namespace vantrel::picture {
+namespace {
+
+using testing::Bytes;
+
+std::vector<uint8_t> ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+Bytes Bmp2x1() {
+  testing::BmpFixture s;
+  s.width = 2;
+  s.height = 1;
+  s.pixels = {0x010203, 0xA0B0C0};
+  return testing::WriteBmp(s);
+}
+
+Bytes Jpeg16() {
+  testing::JpegFixture s;
+  s.width = 16;
+  s.height = 8;
+  s.samples.assign(16 * 8 * 3, 90);
+  return testing::WriteJpeg(s);
+}
+
+Bytes PngRgba3x2() {
+  testing::PngFixture s;
+  s.width = 3;
+  s.height = 2;
+  s.colourType = 6;
+  s.rows.assign(3 * 2 * 4, 0x40);
+  return testing::WritePng(s);
+}
+
+// Two frames: every route but DecodeGif would give one.
+Bytes Gif2Frames() {
+  testing::GifFixture s;
+  s.width = 2;
+  s.height = 2;
+  s.globalPalette = {0xFF0000, 0x00FF00};
+  testing::GifImage a;
+  a.width = 2;
+  a.height = 2;
+  a.indices = {0, 1, 1, 0};
+  testing::GifImage b = a;
+  b.indices = {1, 1, 1, 1};
+  s.images = {a, b};
+  return testing::WriteGif(s);
+}
+
+Bytes Icon(uint16_t resourceType) {
+  testing::IconDib dib;
+  dib.width = 4;
+  dib.height = 3;
+  dib.bits = 24;
+  dib.pixels.assign(12, 0x112233);
+  testing::IconEntry e;
+  e.width = 4;
+  e.height = 3;
+  e.bitCount = 24;
+  e.image = testing::WriteIconDib(dib);
+  return testing::WriteIcon({e}, resourceType);
+}
+
+Bytes Pcx(unsigned bits, unsigned version) {
+  testing::PcxFixture s;
+  s.width = 5;
+  s.height = 2;
+  s.bits = bits;
+  s.version = version;
+  s.palette = {0x000000, 0x445566};
+  s.pixels.assign(10, 1);
+  return testing::WritePcx(s);
+}
+
+struct Route {
+  const char* name;
+  Bytes bytes;
+  int32_t width, height, frames;  // 0 x 0: the empty image
+};
+
+TEST(DecodePicture, RoutesByFirstBytes) {
+  Bytes pngDamaged = PngRgba3x2();
+  pngDamaged.resize(pngDamaged.size() / 2);
+  Bytes gifDamaged = Gif2Frames();
+  gifDamaged.resize(13);
+  // A PNG signature in front of a whole BMP: no fall-back to the BMP reader.
+  Bytes pngThenBmp = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
+  const Bytes bmp = Bmp2x1();
+  pngThenBmp.insert(pngThenBmp.end(), bmp.begin(), bmp.end());
+  Bytes gif87 = Gif2Frames();
+  gif87[4] = '7';
+  Bytes gif88 = Gif2Frames();
+  gif88[4] = '8';
+
+  const std::vector<Route> routes = {
+      {"BMP", Bmp2x1(), 2, 1, 1},
+      {"JPEG", Jpeg16(), 16, 8, 1},
+      {"PNG", PngRgba3x2(), 3, 2, 1},
+      {"GIF89a keeps its frames", Gif2Frames(), 2, 2, 2},
+      {"GIF87a", gif87, 2, 2, 2},
+      {"ICO", Icon(1), 4, 3, 1},
+      {"CUR", Icon(2), 4, 3, 1},
+      {"PCX 8-bit", Pcx(8, 5), 5, 2, 1},
+      {"PCX 1-bit version 3", Pcx(1, 3), 5, 2, 1},
+      {"PCX 1-bit version 5 is not taken", Pcx(1, 5), 0, 0, 0},
+      {"no bytes", {}, 0, 0, 0},
+      {"two bytes BM", {'B', 'M'}, 0, 0, 0},
+      {"five bytes of JPEG", {0xFF, 0xD8, 0xFF, 0xE0, 0x00}, 0, 0, 0},
+      {"icon with count 0", {0, 0, 1, 0, 0, 0, 0, 0}, 0, 0, 0},
+      {"unknown kind", {'h', 'e', 'l', 'l', 'o', '!', '!'}, 0, 0, 0},
+      {"damaged PNG", pngDamaged, 0, 0, 0},
+      {"PNG signature before a BMP", pngThenBmp, 0, 0, 0},
+      {"damaged GIF", gifDamaged, 0, 0, 0},
+      {"GIF88a is no GIF", gif88, 0, 0, 0},
+  };
+  for (const Route& r : routes) {
+    SCOPED_TRACE(r.name);
+    const CanvasImage image = DecodePicture(r.bytes, NoColour, false);
+    EXPECT_EQ(image.width, r.width);
+    EXPECT_EQ(image.height, r.height);
+    ASSERT_EQ(image.frameCount(), r.frames);
+    for (const ImageFrame& f : image.frames) {
+      EXPECT_EQ(f.pixels.size(), size_t(r.width) * size_t(r.height));
+    }
+  }
+}
+
+TEST(DecodePicture, StillPicturesBecomeOneOpaqueFrame) {
+  const Bytes bytes = Bmp2x1();
+  const CanvasImage image = DecodePicture(bytes, NoColour, false);
+  ASSERT_EQ(image.frameCount(), 1);
+  EXPECT_EQ(image.frames[0].delay, 0);
+  EXPECT_EQ(image.frames[0].pixels[0], 0x00010203u);
+  EXPECT_EQ(image.frames[0].pixels[1], 0x00A0B0C0u);
+  const std::optional<StillPicture> still = DecodeStill(bytes.data(), bytes.size());
+  ASSERT_TRUE(still.has_value());
+  EXPECT_EQ(image.frames[0].pixels, still->pixels);
+}
+
+TEST(DecodePicture, JpegInAFileNamedPngDecodesAsJpeg) {
+  const Bytes bytes = ReadFile(VANTREL_ASSETS "/sample-photo.jpg");
+  ASSERT_FALSE(bytes.empty());
+  const CanvasImage image = DecodePicture(bytes, 0, false);
+  EXPECT_EQ(image.width, 500);
+  EXPECT_EQ(image.height, 667);
+  const std::optional<StillPicture> jpeg = detail::DecodeJpeg(bytes.data(), bytes.size());
+  ASSERT_TRUE(jpeg.has_value());
+  ASSERT_EQ(image.frameCount(), 1);
+  EXPECT_EQ(image.frames[0].pixels, jpeg->pixels);
+}
+
+TEST(DecodePicture, TransparentColourRuleOnEveryRoute) {
+  struct Case { const char* name; Bytes bytes; uint32_t topLeftColour; };
+  // Top-left pixels: BMP 0x010203 (red 1, green 2, blue 3), GIF red,
+  // PNG grey 0x40, JPEG grey 90 (flat, so exact).
+  const Case cases[] = {
+      {"BMP", Bmp2x1(), 0x00030201},
+      {"GIF", Gif2Frames(), 0x000000FF},
+      {"PNG", PngRgba3x2(), 0x00404040},
+      {"JPEG", Jpeg16(), 0x005A5A5A},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    struct Setting { uint32_t colour; bool autoGet; uint32_t expected; };
+    const Setting settings[] = {{0x00ABCDEF, false, 0x00ABCDEF}, {NoColour, false, NoColour},
+                                {0, false, 0}, {NoColour, true, c.topLeftColour}};
+    for (const Setting& s : settings) {
+      const CanvasImage image = DecodePicture(c.bytes, s.colour, s.autoGet);
+      ASSERT_TRUE(image.usable());
+      EXPECT_EQ(image.frames[0].transparentColour, s.expected)
+          << std::hex << "colour " << s.colour << " auto " << s.autoGet;
+    }
+  }
+}
+
+TEST(DecodeStill, GifGivesItsFirstImageOnly) {
+  const Bytes gif = Gif2Frames();
+  const std::optional<StillPicture> still = DecodeStill(gif.data(), gif.size());
+  ASSERT_TRUE(still.has_value());
+  EXPECT_EQ(still->width, 2);
+  EXPECT_EQ(still->pixels[0], 0x00FF0000u);
+  EXPECT_EQ(still->pixels[1], 0x0000FF00u);
+  const Bytes png = PngRgba3x2();
+  EXPECT_FALSE(DecodeStill(png.data(), png.size()).has_value()) << "PNG is no still kind";
+}
+
+}  // namespace
+}  // namespace vantrel::picture

@@ -1,0 +1,178 @@
+#include "tests/support/picture_writers.h"
+
+#include <cstdio>
+
+#include <jpeglib.h>
+#include <png.h>
+
+#include <csetjmp>
+#include <cstdlib>
+
+namespace vantrel::testing {
+namespace {
+
+void AppendPngBytes(png_structp png, png_bytep data, size_t count) {
+  auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
+  out->insert(out->end(), data, data + count);
+}
+void FlushNothing(png_structp) {}
+void PngQuietWarning(png_structp, png_const_charp) {}
+
+png_color_16 ToPng(const PngColour16& c) {
+  png_color_16 p{};
+  p.index = c.index;
+  p.red = c.red;
+  p.green = c.green;
+  p.blue = c.blue;
+  p.gray = c.grey;
+  return p;
+}
+
+// Only plain data lives here: libpng may longjmp back to the setjmp.
+bool WritePngInto(const PngFixture* fixture, png_bytep* rows, std::vector<uint8_t>* out) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr,
+                                            PngQuietWarning);
+  if (!png) return false;
+  png_infop info = png_create_info_struct(png);
+  if (!info || setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, info ? &info : nullptr);
+    return false;
+  }
+  png_set_write_fn(png, out, AppendPngBytes, FlushNothing);
+  png_set_check_for_invalid_index(png, 0);  // tests write indices past the palette
+  png_set_IHDR(png, info, fixture->width, fixture->height, fixture->bitDepth, fixture->colourType,
+               fixture->interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  if (!fixture->palette.empty()) {
+    png_color palette[256];
+    const int n = static_cast<int>(fixture->palette.size() / 3);
+    for (int i = 0; i < n && i < 256; ++i) {
+      palette[i].red = fixture->palette[3 * i];
+      palette[i].green = fixture->palette[3 * i + 1];
+      palette[i].blue = fixture->palette[3 * i + 2];
+    }
+    png_set_PLTE(png, info, palette, n);
+  }
+  if (!fixture->paletteAlpha.empty()) {
+    png_set_tRNS(png, info, fixture->paletteAlpha.data(), static_cast<int>(fixture->paletteAlpha.size()),
+                 nullptr);
+  } else if (fixture->transparent) {
+    png_color_16 t = ToPng(*fixture->transparent);
+    png_set_tRNS(png, info, nullptr, 0, &t);
+  }
+  if (fixture->background) {
+    png_color_16 b = ToPng(*fixture->background);
+    png_set_bKGD(png, info, &b);
+  }
+  if (fixture->writeGamma) {
+    png_set_gAMA(png, info, 1.0 / 2.2);
+    png_set_cHRM(png, info, 0.3127, 0.329, 0.64, 0.33, 0.3, 0.6, 0.15, 0.06);
+  }
+  png_write_info(png, info);
+  png_write_image(png, rows);
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return true;
+}
+
+struct JpegErrorJump {
+  jpeg_error_mgr pub;
+  std::jmp_buf jump;
+};
+[[noreturn]] void JpegJumpBack(j_common_ptr cinfo) {
+  std::longjmp(reinterpret_cast<JpegErrorJump*>(cinfo->err)->jump, 1);
+}
+void JpegQuiet(j_common_ptr, int) {}
+
+bool WriteJpegInto(const JpegFixture* fixture, unsigned char** buffer, unsigned long* size) {
+  jpeg_compress_struct cinfo;
+  JpegErrorJump error;
+  cinfo.err = jpeg_std_error(&error.pub);
+  error.pub.error_exit = JpegJumpBack;
+  error.pub.emit_message = JpegQuiet;
+  if (setjmp(error.jump)) {
+    jpeg_destroy_compress(&cinfo);
+    return false;
+  }
+  jpeg_create_compress(&cinfo);
+  jpeg_mem_dest(&cinfo, buffer, size);
+  cinfo.image_width = fixture->width;
+  cinfo.image_height = fixture->height;
+  cinfo.input_components = fixture->components;
+  cinfo.in_color_space =
+      fixture->components == 1 ? JCS_GRAYSCALE : fixture->components == 4 ? JCS_CMYK : JCS_RGB;
+  jpeg_set_defaults(&cinfo);
+  jpeg_set_quality(&cinfo, fixture->quality, TRUE);
+  if (fixture->progressive) jpeg_simple_progression(&cinfo);
+  if (fixture->components == 4) cinfo.write_Adobe_marker = fixture->adobeMarker ? TRUE : FALSE;
+  jpeg_start_compress(&cinfo, TRUE);
+  const size_t stride = size_t{fixture->width} * fixture->components;
+  while (cinfo.next_scanline < cinfo.image_height) {
+    JSAMPROW row = const_cast<JSAMPROW>(fixture->samples.data() + cinfo.next_scanline * stride);
+    jpeg_write_scanlines(&cinfo, &row, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  jpeg_destroy_compress(&cinfo);
+  return true;
+}
+
+bool ReadJpegRgbInto(const std::vector<uint8_t>* file, std::vector<uint8_t>* out,
+                     uint32_t* width, uint32_t* height) {
+  jpeg_decompress_struct cinfo;
+  JpegErrorJump error;
+  cinfo.err = jpeg_std_error(&error.pub);
+  error.pub.error_exit = JpegJumpBack;
+  error.pub.emit_message = JpegQuiet;
+  if (setjmp(error.jump)) {
+    jpeg_destroy_decompress(&cinfo);
+    return false;
+  }
+  jpeg_create_decompress(&cinfo);
+  jpeg_mem_src(&cinfo, file->data(), file->size());
+  jpeg_read_header(&cinfo, TRUE);
+  cinfo.out_color_space = JCS_RGB;
+  jpeg_start_decompress(&cinfo);
+  *width = cinfo.output_width;
+  *height = cinfo.output_height;
+  out->resize(size_t{cinfo.output_width} * cinfo.output_height * 3);
+  while (cinfo.output_scanline < cinfo.output_height) {
+    JSAMPROW row = out->data() + size_t{cinfo.output_scanline} * cinfo.output_width * 3;
+    jpeg_read_scanlines(&cinfo, &row, 1);
+  }
+  jpeg_finish_decompress(&cinfo);
+  jpeg_destroy_decompress(&cinfo);
+  return true;
+}
+
+}  // namespace
+
+std::vector<uint8_t> WritePng(const PngFixture& fixture) {
+  const int channels = fixture.colourType == 2 ? 3 : fixture.colourType == 4 ? 2
+                       : fixture.colourType == 6 ? 4 : 1;
+  const size_t stride = (size_t{fixture.width} * channels * fixture.bitDepth + 7) / 8;
+  std::vector<uint8_t> rows = fixture.rows;
+  rows.resize(stride * fixture.height);
+  std::vector<png_bytep> pointers(fixture.height);
+  for (uint32_t y = 0; y < fixture.height; ++y) pointers[y] = rows.data() + y * stride;
+  std::vector<uint8_t> out;
+  if (!WritePngInto(&fixture, pointers.data(), &out)) out.clear();
+  return out;
+}
+
+std::vector<uint8_t> WriteJpeg(const JpegFixture& fixture) {
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  std::vector<uint8_t> out;
+  if (WriteJpegInto(&fixture, &buffer, &size)) out.assign(buffer, buffer + size);
+  std::free(buffer);
+  return out;
+}
+
+std::vector<uint8_t> ReferenceJpegRgb(const std::vector<uint8_t>& file, uint32_t* width,
+                                      uint32_t* height) {
+  std::vector<uint8_t> out;
+  if (!ReadJpegRgbInto(&file, &out, width, height)) out.clear();
+  return out;
+}
+
+}  // namespace vantrel::testing
