@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstdint>
 #include <string_view>
+#include <variant>
 
 namespace vantrel::cli {
 namespace {
@@ -119,119 +120,221 @@ void AnchorPosition(Anchor anchor, int32_t margin, int32_t width, int32_t height
   *y = Saturate(py);
 }
 
-ParseResult ParseStampOptions(const std::vector<std::string>& args) {
+namespace {
+
+// What the parse has gathered so far: the result, and the options whose
+// meaning depends on others, checked once the whole line is read.
+struct ParseState {
+  ParseResult result;
+  bool sawAt = false;
+  bool sawMargin = false;
+};
+
+// Applies one option's value; gives the usage mistake's text, or nothing
+// when the value is good.
+using ApplyOption = std::optional<std::string> (*)(const std::string& value, ParseState& state);
+
+std::string Quoted(const std::string& v) { return "\"" + v + "\""; }
+
+std::optional<std::string> ApplyWatermark(const std::string& v, ParseState& s) {
+  if (v.empty()) return "--watermark needs a file name";
+  s.result.options.watermark = v;
+  return std::nullopt;
+}
+
+std::optional<std::string> ApplyTransparency(const std::string& v, ParseState& s) {
+  if (!ParseInt(v, 0, 100, &s.result.options.transparency))
+    return "--transparency must be a whole number from 0 to 100, not " + Quoted(v);
+  return std::nullopt;
+}
+
+std::optional<std::string> ApplyAt(const std::string& v, ParseState& s) {
+  StampOptions& o = s.result.options;
+  const size_t comma = v.find(',');
+  if (comma == std::string::npos ||
+      !ParseInt(std::string_view(v).substr(0, comma), INT32_MIN, INT32_MAX, &o.x) ||
+      !ParseInt(std::string_view(v).substr(comma + 1), INT32_MIN, INT32_MAX, &o.y))
+    return "--at wants X,Y in whole pixels, not " + Quoted(v);
+  s.sawAt = true;
+  return std::nullopt;
+}
+
+std::optional<std::string> ApplyAnchor(const std::string& v, ParseState& s) {
+  const std::optional<Anchor> a = ParseAnchor(v);
+  if (!a) return "--anchor does not know " + Quoted(v);
+  s.result.options.anchor = *a;
+  return std::nullopt;
+}
+
+std::optional<std::string> ApplyMargin(const std::string& v, ParseState& s) {
+  if (!ParseInt(v, 0, INT32_MAX, &s.result.options.margin))
+    return "--margin must be a whole number of pixels, 0 or more, not " + Quoted(v);
+  s.sawMargin = true;
+  return std::nullopt;
+}
+
+std::optional<std::string> ApplyOutput(const std::string& v, ParseState& s) {
+  if (v.empty()) return "--output needs a path";
+  s.result.options.output = v;
+  return std::nullopt;
+}
+
+std::optional<std::string> ApplyFormat(const std::string& v, ParseState& s) {
+  s.result.options.format = ParseFormat(v);
+  if (!s.result.options.format) return "--format must be bmp, png or jpg, not " + Quoted(v);
+  return std::nullopt;
+}
+
+std::optional<std::string> ApplyQuality(const std::string& v, ParseState& s) {
+  if (!ParseInt(v, 1, 100, &s.result.options.quality))
+    return "--quality must be a whole number from 1 to 100, not " + Quoted(v);
+  return std::nullopt;
+}
+
+std::optional<std::string> ApplyJobs(const std::string& v, ParseState& s) {
+  if (!ParseInt(v, 1, kMaxJobs, &s.result.options.jobs))
+    return "--jobs must be a whole number from 1 to " + std::to_string(kMaxJobs) + ", not " +
+           Quoted(v);
+  return std::nullopt;
+}
+
+std::optional<std::string> ApplyOverwrite(const std::string&, ParseState& s) {
+  s.result.options.overwrite = true;
+  return std::nullopt;
+}
+
+std::optional<std::string> ApplyQuiet(const std::string&, ParseState& s) {
+  s.result.options.quiet = true;
+  return std::nullopt;
+}
+
+// --help and --version end the parse: what follows them is not looked at.
+std::optional<std::string> ApplyHelp(const std::string&, ParseState& s) {
+  s.result.kind = ParseResult::Kind::kHelp;
+  return std::nullopt;
+}
+
+std::optional<std::string> ApplyVersion(const std::string&, ParseState& s) {
+  s.result.kind = ParseResult::Kind::kVersion;
+  return std::nullopt;
+}
+
+// Every option: its one-letter name (0 for none), its long name, whether it
+// takes a value, and what it does. A new option is one row and one function.
+struct OptionDef {
+  char shortName;
+  std::string_view longName;
+  bool takesValue;
+  ApplyOption apply;
+};
+
+constexpr OptionDef kOptionDefs[] = {
+    {'w', "watermark", true, ApplyWatermark},
+    {'t', "transparency", true, ApplyTransparency},
+    {'p', "at", true, ApplyAt},
+    {'g', "anchor", true, ApplyAnchor},
+    {0, "margin", true, ApplyMargin},
+    {'o', "output", true, ApplyOutput},
+    {0, "format", true, ApplyFormat},
+    {0, "quality", true, ApplyQuality},
+    {'j', "jobs", true, ApplyJobs},
+    {0, "overwrite", false, ApplyOverwrite},
+    {'q', "quiet", false, ApplyQuiet},
+    {'h', "help", false, ApplyHelp},
+    {0, "version", false, ApplyVersion},
+};
+
+const OptionDef* FindLong(std::string_view name) {
+  for (const OptionDef& d : kOptionDefs)
+    if (d.longName == name) return &d;
+  return nullptr;
+}
+
+const OptionDef* FindShort(char name) {
+  for (const OptionDef& d : kOptionDefs)
+    if (d.shortName != 0 && d.shortName == name) return &d;
+  return nullptr;
+}
+
+// One option as written on the command line, with its value when it has one.
+struct OptionUse {
+  const OptionDef* def = nullptr;
+  std::optional<std::string> value;
+};
+
+// Reads the option at args[*i] ("--name", "--name=value", "-x", "-xvalue",
+// or a name whose value is the next argument, which moves *i on).
+std::variant<OptionUse, std::string> ReadOption(const std::vector<std::string>& args, size_t* i) {
+  const std::string& arg = args[*i];
+  OptionUse use;
+  std::string shown;
+  if (arg[1] == '-') {
+    std::string_view name = std::string_view(arg).substr(2);
+    const size_t eq = name.find('=');
+    if (eq != std::string_view::npos) {
+      use.value = std::string(name.substr(eq + 1));
+      name = name.substr(0, eq);
+    }
+    use.def = FindLong(name);
+    shown = "--" + std::string(name);
+    if (!use.def) return "unknown option " + shown;
+    if (!use.def->takesValue && use.value) return shown + " takes no value";
+  } else {
+    use.def = FindShort(arg[1]);
+    shown = arg.substr(0, 2);
+    if (!use.def) return "unknown option " + shown;
+    if (arg.size() > 2) {
+      if (!use.def->takesValue) return shown + " takes no value";
+      use.value = arg.substr(2);
+    }
+  }
+  if (use.def->takesValue && !use.value) {
+    if (*i + 1 >= args.size()) return shown + " needs a value";
+    use.value = args[++*i];
+  }
+  return use;
+}
+
+// The mistakes only the whole command line shows.
+std::optional<std::string> CheckCombination(const ParseState& s) {
+  const StampOptions& o = s.result.options;
+  if (s.sawAt && o.anchor != Anchor::kNone) return "--at and --anchor cannot be used together";
+  if (s.sawMargin && o.anchor == Anchor::kNone) return "--margin needs --anchor";
+  if (o.backgrounds.empty()) return "no background picture given";
+  return std::nullopt;
+}
+
+ParseResult UsageError(std::string message) {
   ParseResult r;
-  StampOptions& o = r.options;
-  bool sawAt = false, sawMargin = false;
-  auto fail = [&r](std::string message) {
-    r.kind = ParseResult::Kind::kUsageError;
-    r.error = std::move(message);
-    return r;
-  };
+  r.kind = ParseResult::Kind::kUsageError;
+  r.error = std::move(message);
+  return r;
+}
 
-  struct OptionDef { char shortName; std::string_view longName; bool takesValue; };
-  static constexpr OptionDef kOptionDefs[] = {
-      {'w', "watermark", true}, {'t', "transparency", true}, {'p', "at", true},
-      {'g', "anchor", true},    {0, "margin", true},         {'o', "output", true},
-      {0, "format", true},      {0, "quality", true},        {'j', "jobs", true},
-      {0, "overwrite", false},  {'q', "quiet", false},       {'h', "help", false},
-      {0, "version", false},
-  };
+}  // namespace
 
+ParseResult ParseStampOptions(const std::vector<std::string>& args) {
+  ParseState state;
   bool onlyFiles = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (onlyFiles || arg.size() < 2 || arg[0] != '-') {
-      o.backgrounds.push_back(arg);
+      state.result.options.backgrounds.push_back(arg);
       continue;
     }
     if (arg == "--") {
       onlyFiles = true;
       continue;
     }
-    const OptionDef* def = nullptr;
-    std::optional<std::string> value;
-    std::string shown;
-    if (arg[1] == '-') {
-      std::string_view name = std::string_view(arg).substr(2);
-      const size_t eq = name.find('=');
-      if (eq != std::string_view::npos) {
-        value = std::string(name.substr(eq + 1));
-        name = name.substr(0, eq);
-      }
-      for (const OptionDef& s : kOptionDefs)
-        if (s.longName == name) def = &s;
-      shown = "--" + std::string(name);
-      if (!def) return fail("unknown option " + shown);
-      if (!def->takesValue && value) return fail(shown + " takes no value");
-    } else {
-      for (const OptionDef& s : kOptionDefs)
-        if (s.shortName == arg[1]) def = &s;
-      shown = arg.substr(0, 2);
-      if (!def) return fail("unknown option " + shown);
-      if (arg.size() > 2) {
-        if (!def->takesValue) return fail(shown + " takes no value");
-        value = arg.substr(2);
-      }
-    }
-    if (def->takesValue && !value) {
-      if (i + 1 >= args.size()) return fail(shown + " needs a value");
-      value = args[++i];
-    }
-
-    const std::string_view name = def->longName;
-    const std::string v = value.value_or("");
-    if (name == "watermark") {
-      if (v.empty()) return fail("--watermark needs a file name");
-      o.watermark = v;
-    } else if (name == "transparency") {
-      if (!ParseInt(v, 0, 100, &o.transparency))
-        return fail("--transparency must be a whole number from 0 to 100, not \"" + v + "\"");
-    } else if (name == "at") {
-      const size_t comma = v.find(',');
-      if (comma == std::string::npos ||
-          !ParseInt(std::string_view(v).substr(0, comma), INT32_MIN, INT32_MAX, &o.x) ||
-          !ParseInt(std::string_view(v).substr(comma + 1), INT32_MIN, INT32_MAX, &o.y))
-        return fail("--at wants X,Y in whole pixels, not \"" + v + "\"");
-      sawAt = true;
-    } else if (name == "anchor") {
-      const std::optional<Anchor> a = ParseAnchor(v);
-      if (!a) return fail("--anchor does not know \"" + v + "\"");
-      o.anchor = *a;
-    } else if (name == "margin") {
-      if (!ParseInt(v, 0, INT32_MAX, &o.margin))
-        return fail("--margin must be a whole number of pixels, 0 or more, not \"" + v + "\"");
-      sawMargin = true;
-    } else if (name == "output") {
-      if (v.empty()) return fail("--output needs a path");
-      o.output = v;
-    } else if (name == "format") {
-      o.format = ParseFormat(v);
-      if (!o.format) return fail("--format must be bmp, png or jpg, not \"" + v + "\"");
-    } else if (name == "quality") {
-      if (!ParseInt(v, 1, 100, &o.quality))
-        return fail("--quality must be a whole number from 1 to 100, not \"" + v + "\"");
-    } else if (name == "jobs") {
-      if (!ParseInt(v, 1, kMaxJobs, &o.jobs))
-        return fail("--jobs must be a whole number from 1 to " + std::to_string(kMaxJobs) +
-                    ", not \"" + v + "\"");
-    } else if (name == "overwrite") {
-      o.overwrite = true;
-    } else if (name == "quiet") {
-      o.quiet = true;
-    } else if (name == "help") {
-      r.kind = ParseResult::Kind::kHelp;
-      return r;
-    } else if (name == "version") {
-      r.kind = ParseResult::Kind::kVersion;
-      return r;
-    }
+    auto read = ReadOption(args, &i);
+    if (auto* message = std::get_if<std::string>(&read)) return UsageError(std::move(*message));
+    const OptionUse& use = std::get<OptionUse>(read);
+    if (auto message = use.def->apply(use.value.value_or(""), state))
+      return UsageError(std::move(*message));
+    if (state.result.kind != ParseResult::Kind::kRun) return state.result;
   }
-
-  if (sawAt && o.anchor != Anchor::kNone) return fail("--at and --anchor cannot be used together");
-  if (sawMargin && o.anchor == Anchor::kNone) return fail("--margin needs --anchor");
-  if (o.backgrounds.empty()) return fail("no background picture given");
-  return r;
+  if (auto message = CheckCombination(state)) return UsageError(std::move(*message));
+  return state.result;
 }
 
 }  // namespace vantrel::cli
