@@ -16,26 +16,14 @@
 #include "assets/embedded_assets.h"
 #include "cli/atomic_output.h"
 #include "cli/stamp_composition.h"
+#include "cli/stamp_worker.h"
+#include "cli/streaming_stamp.h"
 #include "picture/band_writers.h"
 
 namespace vantrel::cli {
 namespace fs = std::filesystem;
 
 namespace {
-
-// Writes the picture into out (not yet committed). On failure: false and
-// the reason.
-bool WriteStampedPicture(StampComposition& picture, OutputFormat format, int32_t quality,
-                         AtomicOutputFile& out, std::string* error) {
-  if (format == OutputFormat::kBmp) return picture::WriteBmpBands(picture, out.fd(), error);
-  std::FILE* file = out.stream();
-  if (!file) {
-    *error = std::strerror(errno);
-    return false;
-  }
-  if (format == OutputFormat::kPng) return picture::WritePngBands(picture, file, error);
-  return picture::WriteJpegBands(picture, file, quality, error);
-}
 
 std::string FileName(const std::string& path) {
   const size_t slash = path.find_last_of('/');
@@ -100,8 +88,8 @@ void ReportSkipped(Reporter& report, const std::string& output) {
 }
 
 // One picture from reading to the committed output; false on failure.
-bool StampOne(const StampTask& task, const canvas::CartoonObject& watermark,
-              const StampOptions& options, OutputFormat format, Reporter& report) {
+bool StampOne(const StampTask& task, StampWorker& worker, const StampOptions& options,
+              Reporter& report) {
   if (!task.problem.empty()) {
     report.Message(task.background + ": " + task.problem);
     return false;
@@ -118,25 +106,23 @@ bool StampOne(const StampTask& task, const canvas::CartoonObject& watermark,
     }
   }
 
-  std::string error;
-  std::optional<picture::PictureBytes> bytes = ReadPictureFile(task.background, &error);
-  if (!bytes) {
-    report.Message(task.background + ": cannot be read: " + error);
-    return false;
-  }
-  StampComposition picture;
-  Placement placement{options.anchor, options.margin, options.x, options.y};
-  if (!picture.Build(std::move(*bytes), watermark, placement, options.transparency)) {
-    report.Message(task.background + ": cannot be decoded as a picture");
-    return false;
-  }
   AtomicOutputFile out;
-  if (!out.Open(task.output, &error) ||
-      !WriteStampedPicture(picture, format, options.quality, out, &error)) {
-    out.Discard();
-    report.Message(task.output + ": cannot be written: " + error);
-    return false;
+  const StampOutcome outcome = worker.Stamp(task.background, task.output, out);
+  switch (outcome.failedAt) {
+    case StampOutcome::Step::kDone:
+      break;
+    case StampOutcome::Step::kRead:
+      report.Message(task.background + ": cannot be read: " + outcome.reason);
+      return false;
+    case StampOutcome::Step::kDecode:
+      report.Message(task.background + ": cannot be decoded as a picture" +
+                     (outcome.reason.empty() ? "" : ": " + outcome.reason));
+      return false;
+    case StampOutcome::Step::kWrite:
+      report.Message(task.output + ": cannot be written: " + outcome.reason);
+      return false;
   }
+  std::string error;
   if (!out.Commit(options.overwrite, &error)) {
     if (error == "exists") {
       ReportSkipped(report, task.output);
@@ -289,11 +275,25 @@ int RunStamp(const StampOptions& options, std::FILE* err, bool showProgress) {
   Reporter report(err, showProgress && !options.quiet, total);
   std::atomic<size_t> next{0};
   std::atomic<bool> failed{false};
+  PreparedWatermark prepared;
+  if (!prepared.Prepare(*watermark, options.transparency)) {
+    std::fprintf(err, "vantrel-stamp: the watermark %s cannot be decoded as a picture\n",
+                 wmName.c_str());
+    return kExitUsage;
+  }
+  StampJob job;
+  job.watermark = watermark.get();
+  job.prepared = &prepared;
+  job.placement = Placement{options.anchor, options.margin, options.x, options.y};
+  job.transparency = options.transparency;
+  job.format = plan.format;
+  job.quality = options.quality;
   auto work = [&] {
+    StampWorker worker(job);
     for (size_t i; (i = next.fetch_add(1)) < total;) {
       const StampTask& task = plan.tasks[i];
       report.Progress(task.background, false);
-      if (!StampOne(task, *watermark, options, plan.format, report)) failed = true;
+      if (!StampOne(task, worker, options, report)) failed = true;
       report.Progress(task.background, true);
     }
   };

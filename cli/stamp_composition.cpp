@@ -48,7 +48,24 @@ std::unique_ptr<const CartoonObject> MakeWatermarkTemplate(PictureBytes bytes) {
   return tmpl;
 }
 
+std::unique_ptr<CartoonObject> MakeBackgroundTemplate(PictureBytes bytes) {
+  auto tmpl = std::make_unique<CartoonObject>();
+  ApplyStoredTemplateSettings(*tmpl);
+  tmpl->WriteProperty(CartoonObject::kTransparentColor, static_cast<int32_t>(picture::NoColour));
+  // The caller's bytes go with the temporary value; the template keeps its copy.
+  tmpl->WriteProperty(CartoonObject::kPicture, canvas::PropertyValue(std::move(bytes)));
+  tmpl->WriteProperty(CartoonObject::kLayer, int32_t{1});
+  return tmpl;
+}
+
 bool StampComposition::Build(PictureBytes background, const CartoonObject& watermark,
+                             const Placement& placement, int32_t transparency) {
+  // The template and its copy of the bytes go once the canvas holds the
+  // decoded image.
+  return Build(*MakeBackgroundTemplate(std::move(background)), watermark, placement, transparency);
+}
+
+bool StampComposition::Build(const CartoonObject& background, const CartoonObject& watermark,
                              const Placement& placement, int32_t transparency) {
   // The canvas starts without a client area, so no background surface is
   // made before the picture's size is known.
@@ -59,19 +76,9 @@ bool StampComposition::Build(PictureBytes background, const CartoonObject& water
   box_->SetPic(assets::SamplePhoto());
   box_->SetPicDrawMode(0);
 
-  // The background: no transparent colour, so its own black pixels stay.
-  canvas::ObjectId backgroundId = 0;
-  {
-    CartoonObject tmpl;
-    ApplyStoredTemplateSettings(tmpl);
-    tmpl.WriteProperty(CartoonObject::kTransparentColor, static_cast<int32_t>(picture::NoColour));
-    // The caller's bytes go with the temporary value; the template keeps its copy.
-    tmpl.WriteProperty(CartoonObject::kPicture, canvas::PropertyValue(std::move(background)));
-    tmpl.WriteProperty(CartoonObject::kLayer, int32_t{1});
-    if (!tmpl.TemplateImage().usable()) return false;
-    opaqueCover_ = FirstFrameOpaque(tmpl.TemplateImage());
-    backgroundId = box_->CreateObject(&tmpl, 0, 0);
-  }  // the template and its copy of the bytes go; the canvas holds the decoded image
+  if (!background.TemplateImage().usable()) return false;
+  opaqueCover_ = FirstFrameOpaque(background.TemplateImage());
+  const canvas::ObjectId backgroundId = box_->CreateObject(&background, 0, 0);
 
   const int32_t bw = box_->GetObjectWidth(backgroundId);
   const int32_t bh = box_->GetObjectHeight(backgroundId);

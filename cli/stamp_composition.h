@@ -58,6 +58,10 @@ void ApplyStoredTemplateSettings(canvas::CartoonObject& tmpl);
 // every picture of a batch at once. Null when the bytes do not decode.
 std::unique_ptr<const canvas::CartoonObject> MakeWatermarkTemplate(picture::PictureBytes bytes);
 
+// The background's template: the stored settings, no transparent colour (so
+// its own black pixels stay), the background's bytes, layer 1.
+std::unique_ptr<canvas::CartoonObject> MakeBackgroundTemplate(picture::PictureBytes bytes);
+
 // Where the watermark goes, as asked on the command line.
 struct Placement {
   Anchor anchor = Anchor::kNone;  // kNone: at (x, y)
@@ -71,6 +75,10 @@ class StampComposition : public picture::RowSource {
   // Stamps the watermark on the background bytes (taken over and freed as
   // soon as they are decoded). False when the background does not decode.
   bool Build(picture::PictureBytes background, const canvas::CartoonObject& watermark,
+             const Placement& placement, int32_t transparency);
+  // The same from the background's template (see MakeBackgroundTemplate),
+  // decoded already or not.
+  bool Build(const canvas::CartoonObject& background, const canvas::CartoonObject& watermark,
              const Placement& placement, int32_t transparency);
 
   // Size of the picture written: the canvas's client area.

@@ -54,9 +54,9 @@ bool WriteBandsTopDown(RowSource& picture, bool* composed, WriteRows write) {
   return true;
 }
 
-// Writes the rows of a band from its last to its first with gathered
-// writes, straight from the rendered buffer.
-bool WriteRowsBottomUp(int fd, const uint32_t* words, int32_t width, int32_t rows) {
+// Writes the rows of a band, last row first, at offset with gathered
+// positioned writes, straight from the composed buffer.
+bool WriteRowsBottomUpAt(int fd, off_t offset, const uint32_t* words, int32_t width, int32_t rows) {
   const size_t rowBytes = static_cast<size_t>(width) * 4;
   constexpr int kMaxIov = 512;
   iovec iov[kMaxIov];
@@ -69,11 +69,16 @@ bool WriteRowsBottomUp(int fd, const uint32_t* words, int32_t width, int32_t row
     }
     int first = 0;
     while (first < count) {
-      const ssize_t n = writev(fd, iov + first, count - first);
+      const ssize_t n = pwritev(fd, iov + first, count - first, offset);
       if (n < 0) {
         if (errno == EINTR) continue;
         return false;
       }
+      if (n == 0) {
+        errno = EIO;
+        return false;
+      }
+      offset += n;
       size_t done = static_cast<size_t>(n);
       while (first < count && done >= iov[first].iov_len) done -= iov[first++].iov_len;
       if (first < count) {
@@ -113,15 +118,20 @@ bool WriteBmpBands(RowSource& picture, int fd, std::string* error) {
     *error = std::strerror(errno);
     return false;
   }
+  // Bands are asked top band first, the order in which a picture decoded
+  // as it streams can give them, and each goes to its place in the file,
+  // where rows are stored bottom row first.
   const int32_t band = RowsPerBand(w);
-  for (int32_t bottom = h; bottom > 0; bottom -= band) {
-    const int32_t top = std::max(0, bottom - band);
+  const uint64_t rowBytes = uint64_t{4} * static_cast<uint32_t>(w);
+  for (int32_t top = 0; top < h; top += band) {
+    const int32_t bottom = std::min(h, top + band);
     const uint32_t* rows = picture.Rows(top, bottom);
     if (!rows) {
       *error = kNotComposed;
       return false;
     }
-    if (!WriteRowsBottomUp(fd, rows, w, bottom - top)) {
+    const off_t offset = static_cast<off_t>(kBmp32HeaderBytes + rowBytes * static_cast<uint32_t>(h - bottom));
+    if (!WriteRowsBottomUpAt(fd, offset, rows, w, bottom - top)) {
       *error = std::strerror(errno);
       return false;
     }

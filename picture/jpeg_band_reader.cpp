@@ -1,0 +1,358 @@
+// The banded JPEG reader. The library's errors come back by longjmp; the
+// functions that call setjmp hold only plain data (the job and pointers into
+// buffers the caller owns), so nothing with a destructor is skipped.
+#include "picture/jpeg_band_reader.h"
+
+#include <cstdio>  // jpeglib.h needs FILE and size_t declared first
+
+#include <jpeglib.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csetjmp>
+#include <new>
+#include <vector>
+
+#include "picture/image.h"
+
+namespace vantrel::picture {
+
+namespace {
+
+// The limits and input pieces of the whole-picture decoder: most scans, most
+// scans times pixels, most working memory of the library, bytes handed to
+// the library per fill from memory.
+constexpr int kMaxScans = 1000;
+constexpr uint64_t kMaxScanPixels = uint64_t{1} << 33;
+constexpr long kMaxWorkingMemory = 1L << 30;
+constexpr size_t kMemoryPiece = 4096;
+// Bytes read from a file per fill.
+constexpr size_t kFilePiece = size_t{64} << 10;
+
+const JOCTET kEndOfImage[2] = {0xFF, JPEG_EOI};
+
+enum class Output { kBgrx, kCmyk, kCmykInverted, kFirstComponent };
+
+}  // namespace
+
+struct JpegBandJob {
+  jpeg_decompress_struct cinfo;
+  jpeg_error_mgr errorManager;
+  jpeg_source_mgr source;
+  jpeg_progress_mgr progress;
+  std::jmp_buf jump;
+  bool created = false;
+  bool started = false;  // between a successful start and Finish
+  // Memory input.
+  const uint8_t* data = nullptr;
+  size_t size = 0;
+  size_t pos = 0;
+  // File input.
+  int fd = -1;
+  JOCTET* piece = nullptr;  // kFilePiece bytes, kept across pictures
+  bool handedPiece = false;
+  bool fileEnded = false;
+  Output output = Output::kBgrx;
+  JDIMENSION width = 0;
+  JDIMENSION height = 0;
+  JSAMPLE* scratch = nullptr;  // one row of samples for non-word outputs
+  size_t scratchSize = 0;
+};
+
+namespace {
+
+JpegBandJob* JobOf(j_common_ptr cinfo) { return static_cast<JpegBandJob*>(cinfo->client_data); }
+JpegBandJob* JobOf(j_decompress_ptr cinfo) { return JobOf(reinterpret_cast<j_common_ptr>(cinfo)); }
+
+[[noreturn]] void ErrorExit(j_common_ptr cinfo) { std::longjmp(JobOf(cinfo)->jump, 1); }
+void EmitMessageSilently(j_common_ptr, int) {}
+void OutputMessageSilently(j_common_ptr) {}
+
+void LimitScans(j_common_ptr cinfo) {
+  auto* dinfo = reinterpret_cast<j_decompress_ptr>(cinfo);
+  const uint64_t scans = static_cast<uint64_t>(dinfo->input_scan_number > 0 ? dinfo->input_scan_number : 0);
+  const uint64_t pixels = uint64_t{dinfo->image_width} * dinfo->image_height;
+  if (scans > kMaxScans || scans * pixels > kMaxScanPixels) ErrorExit(cinfo);
+}
+
+void InitSource(j_decompress_ptr) {}
+void TermSource(j_decompress_ptr) {}
+
+// Once the bytes are spent: an end-of-image marker, so a stream cut short
+// decodes with what the library yields; a stream with no bytes at all is an
+// error.
+boolean EndOfInput(j_decompress_ptr cinfo) {
+  JpegBandJob* job = JobOf(cinfo);
+  if (!job->handedPiece) ErrorExit(reinterpret_cast<j_common_ptr>(cinfo));
+  job->source.next_input_byte = kEndOfImage;
+  job->source.bytes_in_buffer = sizeof kEndOfImage;
+  return TRUE;
+}
+
+boolean FillFromMemory(j_decompress_ptr cinfo) {
+  JpegBandJob* job = JobOf(cinfo);
+  if (job->pos < job->size) {
+    const size_t n = job->size - job->pos < kMemoryPiece ? job->size - job->pos : kMemoryPiece;
+    job->source.next_input_byte = job->data + job->pos;
+    job->source.bytes_in_buffer = n;
+    job->pos += n;
+    job->handedPiece = true;
+    return TRUE;
+  }
+  return EndOfInput(cinfo);
+}
+
+void SkipInMemory(j_decompress_ptr cinfo, long count) {
+  JpegBandJob* job = JobOf(cinfo);
+  if (count <= 0) return;
+  size_t n = static_cast<size_t>(count);
+  if (n <= job->source.bytes_in_buffer) {
+    job->source.next_input_byte += n;
+    job->source.bytes_in_buffer -= n;
+    return;
+  }
+  n -= job->source.bytes_in_buffer;
+  job->source.bytes_in_buffer = 0;
+  job->pos += n < job->size - job->pos ? n : job->size - job->pos;
+}
+
+// Reads up to want bytes; 0 at the end of the file or on a read error (the
+// data then ends there, as a file cut short).
+size_t ReadPiece(JpegBandJob* job, JOCTET* into, size_t want) {
+  if (job->fileEnded) return 0;
+  for (;;) {
+    const ssize_t n = read(job->fd, into, want);
+    if (n > 0) return static_cast<size_t>(n);
+    if (n < 0 && errno == EINTR) continue;
+    job->fileEnded = true;
+    return 0;
+  }
+}
+
+boolean FillFromFile(j_decompress_ptr cinfo) {
+  JpegBandJob* job = JobOf(cinfo);
+  const size_t n = ReadPiece(job, job->piece, kFilePiece);
+  if (n > 0) {
+    job->source.next_input_byte = job->piece;
+    job->source.bytes_in_buffer = n;
+    job->handedPiece = true;
+    return TRUE;
+  }
+  return EndOfInput(cinfo);
+}
+
+void SkipInFile(j_decompress_ptr cinfo, long count) {
+  JpegBandJob* job = JobOf(cinfo);
+  if (count <= 0) return;
+  size_t n = static_cast<size_t>(count);
+  if (n <= job->source.bytes_in_buffer) {
+    job->source.next_input_byte += n;
+    job->source.bytes_in_buffer -= n;
+    return;
+  }
+  n -= job->source.bytes_in_buffer;
+  job->source.bytes_in_buffer = 0;
+  // Pieces are read and dropped: the descriptor need not be seekable.
+  while (n > 0) {
+    const size_t got = ReadPiece(job, job->piece, n < kFilePiece ? n : kFilePiece);
+    if (got == 0) return;
+    n -= got;
+  }
+}
+
+bool CreateDecompressor(JpegBandJob* job) {
+  if (setjmp(job->jump)) return false;
+  job->cinfo.err = jpeg_std_error(&job->errorManager);
+  job->errorManager.error_exit = ErrorExit;
+  job->errorManager.emit_message = EmitMessageSilently;
+  job->errorManager.output_message = OutputMessageSilently;
+  job->cinfo.client_data = job;
+  job->created = true;  // destroying a half-created decompressor is safe
+  jpeg_create_decompress(&job->cinfo);
+  job->cinfo.mem->max_memory_to_use = kMaxWorkingMemory;
+  job->source.init_source = InitSource;
+  job->source.resync_to_restart = jpeg_resync_to_restart;
+  job->source.term_source = TermSource;
+  job->cinfo.src = &job->source;
+  job->progress.progress_monitor = LimitScans;
+  job->cinfo.progress = &job->progress;
+  return true;
+}
+
+// Reads the header, chooses the output as the whole-picture decoder does and
+// starts decompression.
+bool StartJob(JpegBandJob* job) {
+  if (setjmp(job->jump)) return false;
+  job->source.next_input_byte = nullptr;
+  job->source.bytes_in_buffer = 0;
+  jpeg_read_header(&job->cinfo, TRUE);
+  job->width = job->cinfo.image_width;
+  job->height = job->cinfo.image_height;
+  if (!FrameSizeAllowed(job->width, job->height)) return false;
+  switch (job->cinfo.num_components) {
+    case 1:
+    case 3:
+      job->cinfo.out_color_space = JCS_EXT_BGRX;
+      job->output = Output::kBgrx;
+      break;
+    case 4:
+      job->cinfo.out_color_space = JCS_CMYK;
+      job->output = job->cinfo.saw_Adobe_marker ? Output::kCmykInverted : Output::kCmyk;
+      break;
+    default:
+      job->output = Output::kFirstComponent;
+      break;
+  }
+  jpeg_start_decompress(&job->cinfo);
+  if (job->cinfo.output_width != job->width || job->cinfo.output_height != job->height) return false;
+  const int components = job->cinfo.output_components;
+  if (job->output == Output::kFirstComponent ? components < 1 : components != 4) return false;
+  return true;
+}
+
+uint32_t RoundedProduct(uint32_t a, uint32_t b) { return (a * b + 127) / 255; }
+
+void ConvertRow(const JSAMPLE* samples, int components, Output output, uint32_t* row, size_t width) {
+  for (size_t x = 0; x < width; ++x, samples += components) {
+    uint32_t r, g, b;
+    if (output == Output::kFirstComponent) {
+      r = g = b = samples[0];
+    } else {
+      uint32_t c = samples[0], m = samples[1], y = samples[2], k = samples[3];
+      if (output == Output::kCmyk) {
+        c = 255 - c;
+        m = 255 - m;
+        y = 255 - y;
+        k = 255 - k;
+      }
+      r = RoundedProduct(c, k);
+      g = RoundedProduct(m, k);
+      b = RoundedProduct(y, k);
+    }
+    row[x] = (r << 16) | (g << 8) | b;
+  }
+}
+
+bool ReadJobRows(JpegBandJob* job, uint32_t* pixels, JDIMENSION count) {
+  if (setjmp(job->jump)) return false;
+  const size_t width = job->width;
+  JSAMPROW rows[16];
+  JDIMENSION done = 0;
+  while (done < count) {
+    if (job->output == Output::kBgrx) {
+      JDIMENSION want = count - done;
+      if (want > 16) want = 16;
+      for (JDIMENSION i = 0; i < want; ++i)
+        rows[i] = reinterpret_cast<JSAMPROW>(pixels + (done + i) * width);
+      const JDIMENSION got = jpeg_read_scanlines(&job->cinfo, rows, want);
+      if (got == 0) return false;
+      for (JDIMENSION i = 0; i < got; ++i) {
+        uint32_t* row = pixels + (done + i) * width;
+        for (size_t x = 0; x < width; ++x) row[x] &= 0x00FFFFFFu;
+      }
+      done += got;
+    } else {
+      rows[0] = job->scratch;
+      if (jpeg_read_scanlines(&job->cinfo, rows, 1) != 1) return false;
+      ConvertRow(job->scratch, job->cinfo.output_components, job->output, pixels + done * width, width);
+      ++done;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+bool LooksLikeJpeg(const uint8_t* data, size_t size) {
+  return data && size >= 6 && data[0] == 0xFF && data[1] == 0xD8;
+}
+
+JpegBandReader::JpegBandReader() = default;
+
+JpegBandReader::~JpegBandReader() {
+  if (!job_) return;
+  if (job_->created) jpeg_destroy_decompress(&job_->cinfo);
+  delete[] job_->piece;
+  delete[] job_->scratch;
+  delete job_;
+}
+
+void JpegBandReader::Finish() {
+  if (job_ && job_->created && job_->started) jpeg_abort_decompress(&job_->cinfo);
+  if (job_) {
+    job_->started = false;
+    job_->data = nullptr;
+    job_->fd = -1;
+  }
+}
+
+bool JpegBandReader::Start() {
+  job_->handedPiece = false;
+  job_->fileEnded = false;
+  job_->pos = 0;
+  job_->started = true;
+  if (!StartJob(job_)) {
+    Finish();
+    return false;
+  }
+  const size_t need = job_->output == Output::kBgrx
+                          ? 0
+                          : size_t{job_->width} * static_cast<size_t>(job_->cinfo.output_components);
+  if (need > job_->scratchSize) {
+    delete[] job_->scratch;
+    job_->scratch = new (std::nothrow) JSAMPLE[need];
+    job_->scratchSize = job_->scratch ? need : 0;
+    if (!job_->scratch) {
+      Finish();
+      return false;
+    }
+  }
+  return true;
+}
+
+bool JpegBandReader::OpenMemory(const uint8_t* data, size_t size) {
+  Finish();
+  if (!job_) {
+    job_ = new (std::nothrow) JpegBandJob{};
+    if (!job_ || !CreateDecompressor(job_)) return false;
+  }
+  job_->data = data;
+  job_->size = data ? size : 0;
+  job_->source.fill_input_buffer = FillFromMemory;
+  job_->source.skip_input_data = SkipInMemory;
+  return Start();
+}
+
+bool JpegBandReader::OpenFile(int fd) {
+  Finish();
+  if (!job_) {
+    job_ = new (std::nothrow) JpegBandJob{};
+    if (!job_ || !CreateDecompressor(job_)) return false;
+  }
+  if (!job_->piece) {
+    job_->piece = new (std::nothrow) JOCTET[kFilePiece];
+    if (!job_->piece) return false;
+  }
+  job_->fd = fd;
+  job_->source.fill_input_buffer = FillFromFile;
+  job_->source.skip_input_data = SkipInFile;
+  return Start();
+}
+
+int32_t JpegBandReader::width() const { return job_ && job_->started ? static_cast<int32_t>(job_->width) : 0; }
+int32_t JpegBandReader::height() const { return job_ && job_->started ? static_cast<int32_t>(job_->height) : 0; }
+int32_t JpegBandReader::nextRow() const {
+  return job_ && job_->started ? static_cast<int32_t>(job_->cinfo.output_scanline) : 0;
+}
+
+bool JpegBandReader::ReadRows(uint32_t* rows, int32_t count) {
+  if (!job_ || !job_->started || count <= 0 || !rows) return false;
+  if (static_cast<uint64_t>(job_->cinfo.output_scanline) + static_cast<uint64_t>(count) > job_->height) return false;
+  if (!ReadJobRows(job_, rows, static_cast<JDIMENSION>(count))) {
+    Finish();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace vantrel::picture
