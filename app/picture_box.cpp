@@ -19,6 +19,19 @@ PictureBox::PictureBox(const ControlDescription& d, QWidget* parent)
   resizeEvent(nullptr);
 }
 
+PropertyValue PictureBox::ReadOwnProperty(int32_t number) {
+  if (number == kBorder) return settings_.border;
+  return Control::ReadOwnProperty(number);
+}
+
+void PictureBox::WriteOwnProperty(int32_t number, const PropertyValue& value) {
+  int32_t i = 0;
+  if (number != kBorder || !AsInt(value, &i)) return;
+  settings_.border = Clamp(i, 0, 5);
+  resizeEvent(nullptr);
+  update();
+}
+
 void PictureBox::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   DrawEdge(painter, rect(), palette(), settings_.border);

@@ -11,11 +11,16 @@ namespace vantrel::app {
 
 class PictureBox : public QWidget, public Control {
  public:
+  // Its own property: 8 the border style, which sets the client area's inset.
+  enum Property : int32_t { kBorder = 8 };
+
   PictureBox(const ControlDescription& d, QWidget* parent);
   QWidget* widget() override { return this; }
   QWidget* clientArea() override { return client_; }
 
  protected:
+  PropertyValue ReadOwnProperty(int32_t number) override;
+  void WriteOwnProperty(int32_t number, const PropertyValue& value) override;
   void paintEvent(QPaintEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
 

@@ -46,8 +46,13 @@ void Editor::OnObjectLeftReleased(int32_t id, int32_t /*pressed*/) {
   if (id == state_.WatermarkId) state_.Dragging = 0;
 }
 
-void Editor::OnLeaveObject(int32_t id, int32_t /*pressed*/) {
-  if (id == state_.WatermarkId) state_.Dragging = 0;
+void Editor::OnLeaveObject(int32_t id, int32_t pressed) {
+  // While the left button holds the watermark, a fast move may carry the
+  // pointer off it before the watermark follows: the drag goes on. The
+  // canvas names the object pressed, or -1 once that object is gone, which
+  // during a drag is the watermark replaced by the step before.
+  const bool heldOnWatermark = pressed == state_.WatermarkId || pressed < 0;
+  if (id == state_.WatermarkId && !heldOnWatermark) state_.Dragging = 0;
 }
 
 }  // namespace vantrel::editor

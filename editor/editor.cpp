@@ -2,6 +2,7 @@
 // scale and scroll handlers.
 #include "editor/editor.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "editor/editor_arithmetic.h"
@@ -106,11 +107,18 @@ void Editor::UpdateCanvasLayout() {
   Write(ids::kCanvas, prop::kWidth, w > 0 ? TruncToInt32(w + inset2) : 0);
   Write(ids::kCanvas, prop::kHeight, h > 0 ? TruncToInt32(h + inset2) : 0);
 
-  // The control layer clamps the size, so the bars follow what it kept.
+  // The control layer clamps the size, so the bars follow what it kept. The
+  // range is measured against what shows of the canvas: the viewport's area
+  // inside its own border, so that scrolled to its end the canvas shows its
+  // last column and row.
+  const int32_t viewportInset = BorderInset(ReadInt(ids::kPictureBox, prop::kPictureBoxBorder));
+  const auto clientSize = [viewportInset](int32_t outer) {
+    return TruncToInt32(std::max(0.0, static_cast<double>(outer) - 2.0 * viewportInset));
+  };
   UpdateScrollBar(ids::kVScrollBar, ReadInt(ids::kCanvas, prop::kHeight),
-                  ReadInt(ids::kPictureBox, prop::kHeight), prop::kTop);
+                  clientSize(ReadInt(ids::kPictureBox, prop::kHeight)), prop::kTop);
   UpdateScrollBar(ids::kHScrollBar, ReadInt(ids::kCanvas, prop::kWidth),
-                  ReadInt(ids::kPictureBox, prop::kWidth), prop::kLeft);
+                  clientSize(ReadInt(ids::kPictureBox, prop::kWidth)), prop::kLeft);
   host_.SetObjectLayer(state_.BackgroundId, 1);
 }
 

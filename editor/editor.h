@@ -19,6 +19,7 @@ inline constexpr int32_t kWidth = 2;
 inline constexpr int32_t kHeight = 3;
 inline constexpr int32_t kDisable = 6;
 inline constexpr int32_t kCanvasBorder = 8;
+inline constexpr int32_t kPictureBoxBorder = 8;
 inline constexpr int32_t kSliderMinimum = 17;
 inline constexpr int32_t kSliderMaximum = 18;
 inline constexpr int32_t kSliderPosition = 19;
@@ -91,7 +92,7 @@ class Editor {
   // Sets the dialog's kind and filter and runs it; true when confirmed.
   bool RunDialog(int32_t type, const char* filter);
   // One scroll bar: enabled with the excess as maximum when the canvas is
-  // larger than the viewport, disabled otherwise.
+  // larger than the viewport's client area, disabled otherwise.
   void UpdateScrollBar(uint32_t bar, int32_t canvasSize, int32_t viewportSize,
                        int32_t canvasEdge);
 

@@ -340,7 +340,7 @@ TEST_F(EditorRoadTest, WhatIsSavedIsTheCompositionAtNaturalSize) {
   Keys(ids::kHScrollBar, Qt::Key_PageDown, 10);
   Keys(ids::kVScrollBar, Qt::Key_PageDown, 5);
   EXPECT_EQ(ReadInt(ids::kCanvas, 0), -101);
-  EXPECT_EQ(ReadInt(ids::kCanvas, 1), -36) << "604 high in 568: at most 36";
+  EXPECT_EQ(ReadInt(ids::kCanvas, 1), -40) << "604 high in the 564 client: at most 40";
   Drag({37, 25});
   EXPECT_EQ(State().TargetX, 337) << "pointer offsets do not depend on scrolling";
   EXPECT_EQ(State().TargetY, 225);
@@ -526,6 +526,138 @@ TEST_F(EditorRoadTest, ReplaceQuestionAnsweredNoWritesNothing) {
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   EXPECT_EQ(f.readAll(), QByteArray("earlier"));
   EXPECT_EQ(State().WatermarkId, watermark) << "the view as it was";
+}
+
+// ---- drags in large steps -----------------------------------------------------
+
+// Presses at `grab` (canvas client coordinates), moves one pixel to the
+// right (the anchor), then by `offset` in `steps` equal steps, the button
+// held, and releases where the pointer ended.
+void DragInSteps(QWidget* canvas, QPoint grab, QPoint offset, int steps) {
+  const QPoint inset(2, 2);
+  const QPoint start = grab + inset;
+  QTest::mouseMove(canvas, start);
+  QTest::mousePress(canvas, Qt::LeftButton, {}, start);
+  const QPoint anchor = start + QPoint(1, 0);
+  QTest::mouseMove(canvas, anchor);
+  for (int i = 1; i <= steps; ++i) QTest::mouseMove(canvas, anchor + offset * i / steps);
+  QTest::mouseRelease(canvas, Qt::LeftButton, {}, anchor + offset);
+}
+
+struct StepDragCase {
+  const char* name;
+  int scalePageUps;   // zoom 1000 less 5 per Page Up
+  QPoint grab;        // relative to the watermark's top-left corner, shown pixels
+  QPoint offset;
+  int steps;
+  QPoint target;      // natural-size pixels
+};
+
+// A move that carries the pointer off the watermark in one step used to
+// end the drag (leaving the watermark counted as the end), so the watermark
+// stayed where it was. While the button is held it now follows every move.
+TEST_F(EditorRoadTest, DragInLargeStepsHoldsWhileTheButtonIsHeld) {
+  const StepDragCase cases[] = {
+      {"zoom 100, 150 x 100 in 12 steps", 180, {6, 5}, {150, 100}, 12, {1500, 1000}},
+      {"zoom 1000, grabbed 10 px from the edge, +120 in 10 steps", 0, {110, 45}, {120, 0}, 10,
+       {120, 0}},
+  };
+  // Large enough that the zoomed canvas holds the whole drag.
+  const QString large = Path("大背景.jpg");
+  const std::vector<uint8_t> largeJpeg = cli::test::MakeJpeg(2400, 1800, 90, BackgroundPixel);
+  cli::test::WriteAll(large.toStdString(), largeJpeg);
+  for (const StepDragCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      ModalScript script;
+      script.Choose(large).Choose(watermarkPath_);
+      Click(ids::kLoadBackgroundButton);
+      Click(ids::kLoadWatermarkButton);
+    }
+    Keys(ids::kScaleSlider, Qt::Key_PageUp, c.scalePageUps);
+    const int32_t id = State().WatermarkId;
+    const QPoint corner(Box().GetObjectLeft(id), Box().GetObjectTop(id));
+    ASSERT_EQ(corner, QPoint(0, 0));
+    ASSERT_EQ(Box().ObjectAtPoint(c.grab.x(), c.grab.y()), id) << "the grab is on the watermark";
+    DragInSteps(Canvas(), corner + c.grab, c.offset, c.steps);
+    EXPECT_EQ(State().TargetX, c.target.x());
+    EXPECT_EQ(State().TargetY, c.target.y());
+    EXPECT_EQ(State().Dragging, 0) << "the release on the watermark ends the drag";
+    Keys(ids::kScaleSlider, Qt::Key_End, 1);
+    // The saved file holds the watermark where the drag left it.
+    const QString chosen = Path(("拖动" + std::to_string(c.steps)).c_str());
+    Save(chosen, {QMessageBox::Ok});
+    const cli::test::Picture saved =
+        cli::test::ReadBmp32(cli::test::ReadAll((chosen + ".bmp").toStdString()));
+    const std::vector<uint32_t> expected =
+        Composed(largeJpeg, png_, c.target.x(), c.target.y(), ReadInt(ids::kTransparencySlider, 19));
+    ASSERT_EQ(saved.pixels.size(), expected.size());
+    int mismatches = 0;
+    for (size_t i = 0; i < expected.size(); ++i) {
+      const uint32_t e = expected[i];
+      if (saved.pixels[i] != Rgb{static_cast<uint8_t>(e >> 16), static_cast<uint8_t>(e >> 8),
+                                 static_cast<uint8_t>(e)})
+        ++mismatches;
+    }
+    EXPECT_EQ(mismatches, 0);
+    // Back to the start for the next case.
+    editor_->state().TargetX = 0;
+    editor_->state().TargetY = 0;
+  }
+}
+
+// ---- every pixel in reach -------------------------------------------------------
+
+// White, with a red last column and a blue last row.
+Rgb EdgeMarkedPixel(int32_t x, int32_t y, int32_t w, int32_t h) {
+  if (x == w - 1) return Rgb{255, 0, 0};
+  if (y == h - 1) return Rgb{0, 0, 255};
+  return Rgb{255, 255, 255};
+}
+
+struct ReachCase {
+  const char* name;
+  int32_t width, height;
+  bool bars;  // the scroll bars are enabled
+};
+
+// Scrolled to its end (or not at all when it fits), the picture box shows
+// the picture's last column and row: the range is that of the 564 x 564
+// client inside the picture box's edge, not of its outer 568 x 568.
+TEST_F(EditorRoadTest, ScrolledToTheEndTheLastColumnAndRowShow) {
+  const ReachCase cases[] = {
+      {"700 x 650", 700, 650, true},
+      {"564 x 564", 564, 564, true},
+      {"560 x 560 fits", 560, 560, false},
+  };
+  for (const ReachCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString path = Path((std::string("边") + std::to_string(c.width) + ".bmp").c_str());
+    cli::test::WriteAll(path.toStdString(),
+                        cli::test::MakeBmp24(c.width, c.height, [&c](int32_t x, int32_t y) {
+                          return EdgeMarkedPixel(x, y, c.width, c.height);
+                        }));
+    {
+      ModalScript script;
+      script.Choose(path);
+      Click(ids::kLoadBackgroundButton);
+    }
+    EXPECT_EQ(Widget(ids::kHScrollBar)->isEnabled(), c.bars);
+    EXPECT_EQ(Widget(ids::kVScrollBar)->isEnabled(), c.bars);
+    Keys(ids::kHScrollBar, Qt::Key_End, 1);
+    Keys(ids::kVScrollBar, Qt::Key_End, 1);
+    const QImage shown = Widget(ids::kPictureBox)->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    int red = 0, blue = 0;
+    for (int y = 0; y < shown.height(); ++y) {
+      for (int x = 0; x < shown.width(); ++x) {
+        const QRgb p = shown.pixel(x, y);
+        red += p == qRgb(255, 0, 0);
+        blue += p == qRgb(0, 0, 255);
+      }
+    }
+    EXPECT_GE(red, 100) << "the last column shows";
+    EXPECT_GE(blue, 100) << "the last row shows";
+  }
 }
 
 // ---- the same bytes as vantrel-stamp -------------------------------------------

@@ -88,7 +88,9 @@ enum class End { kRelease, kLeave };
 struct EndCase {
   const char* name;
   End event;
-  bool currentId;  // the event names the current watermark (else the one before)
+  bool currentId;   // the event names the current watermark (else the one before)
+  int32_t pressed;  // the object the canvas saw pressed: 0 none (button up),
+                    // 1 the current watermark, -1 one that is gone
   int32_t dragging;
 };
 
@@ -97,17 +99,20 @@ void PrintTo(const EndCase& c, std::ostream* os) { *os << c.name; }
 class DragEndTest : public EditorTest, public ::testing::WithParamInterface<EndCase> {};
 
 // Only an event naming the current watermark ends a drag; every placement
-// gives the watermark a new id.
+// gives the watermark a new id. Leaving the watermark ends it only with the
+// button up: while the button holds the watermark (or the one it replaced)
+// a fast move that overtakes it keeps dragging.
 TEST_P(DragEndTest, ReleaseOrLeaveEndsOnlyForTheCurrentWatermark) {
   const EndCase& c = GetParam();
   LoadWatermark("mark.png", 20, 20);
   const int32_t old = editor.state().WatermarkId;
   Drag(5, 5);
   const int32_t id = c.currentId ? editor.state().WatermarkId : old;
+  const int32_t pressed = c.pressed == 1 ? editor.state().WatermarkId : c.pressed;
   if (c.event == End::kRelease)
-    editor.OnObjectLeftReleased(id, -1);
+    editor.OnObjectLeftReleased(id, pressed);
   else
-    editor.OnLeaveObject(id, -1);
+    editor.OnLeaveObject(id, pressed);
   EXPECT_EQ(editor.state().Dragging, c.dragging);
 
   const int32_t placed = editor.state().WatermarkId;
@@ -115,12 +120,15 @@ TEST_P(DragEndTest, ReleaseOrLeaveEndsOnlyForTheCurrentWatermark) {
   EXPECT_EQ(editor.state().WatermarkId != placed, c.dragging == 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, DragEndTest,
-                         ::testing::Values(EndCase{"ReleaseOnWatermark", End::kRelease, true, 0},
-                                           EndCase{"ReleaseStaleId", End::kRelease, false, 1},
-                                           EndCase{"LeaveWatermark", End::kLeave, true, 0},
-                                           EndCase{"LeaveStaleId", End::kLeave, false, 1}),
-                         vantrel::testing::ParamCaseName());
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DragEndTest,
+    ::testing::Values(EndCase{"ReleaseOnWatermark", End::kRelease, true, -1, 0},
+                      EndCase{"ReleaseStaleId", End::kRelease, false, -1, 1},
+                      EndCase{"LeaveWatermarkButtonUp", End::kLeave, true, 0, 0},
+                      EndCase{"LeaveStaleId", End::kLeave, false, 0, 1},
+                      EndCase{"LeaveWhileHeldOnWatermark", End::kLeave, true, 1, 1},
+                      EndCase{"LeaveWhileHeldOnOneReplaced", End::kLeave, true, -1, 1}),
+    vantrel::testing::ParamCaseName());
 
 struct PressedCase {
   const char* name;

@@ -84,6 +84,7 @@ class FakeEditorHost : public EditorHost {
     Set(kCanvas, 8, 1);
     Set(kPictureBox, 2, 568);
     Set(kPictureBox, 3, 568);
+    Set(kPictureBox, 8, 1);
     Set(kCommonDialog, 8, 0);
     Set(kCommonDialog, 10, std::string());
     Set(kCommonDialog, 11, std::string());

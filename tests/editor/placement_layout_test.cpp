@@ -30,7 +30,8 @@ TEST_F(EditorTest, TwoPlacementsLeaveOneWatermarkTheLastCreated) {
 
 struct LayoutCase {
   const char* name;
-  int32_t border;
+  int32_t border;         // the canvas's
+  int32_t viewportBorder; // the picture box's: 1 leaves 564 x 564 of its 568 x 568
   int32_t bgWidth;
   int32_t bgHeight;
   int32_t canvasWidth;
@@ -46,11 +47,15 @@ void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.name; }
 class LayoutTest : public EditorTest, public ::testing::WithParamInterface<LayoutCase> {};
 
 // The canvas's outer size is the background plus its border on both sides;
-// a bar is enabled only when that outer size exceeds the 568 viewport, and
-// a disabled bar keeps its maximum (100 at start).
+// a bar is enabled only when that outer size exceeds what shows of the
+// viewport, its client area inside its own border (564 of its 568 as
+// stored), and a disabled bar keeps its maximum (100 at start). Scrolled to
+// the end, the canvas's last column then shows: against the outer 568 the
+// last 4 stayed hidden, and a 564 x 564 picture had no bar at all.
 TEST_P(LayoutTest, CanvasAndBarsFollowTheBackground) {
   const LayoutCase& c = GetParam();
   host.Set(ids::kCanvas, prop::kCanvasBorder, c.border);
+  host.Set(ids::kPictureBox, prop::kPictureBoxBorder, c.viewportBorder);
   host.AddPictureFile("bg", c.bgWidth, c.bgHeight);
   editor.LoadBackgroundFile("bg");
 
@@ -67,18 +72,21 @@ TEST_P(LayoutTest, CanvasAndBarsFollowTheBackground) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, LayoutTest,
     ::testing::Values(
-        LayoutCase{"OuterHeight568Disables", 1, 300, 564, 304, 568, false, 100, false, 100},
-        LayoutCase{"OuterHeight569EnablesWithMaximum1", 1, 300, 565, 304, 569, false, 100, true, 1},
-        LayoutCase{"NoBorder568Disables", 0, 568, 568, 568, 568, false, 100, false, 100},
-        LayoutCase{"NoBorder569EnablesWithMaximum1", 0, 569, 569, 569, 569, true, 1, true, 1},
-        LayoutCase{"Wide1200x400", 1, 1200, 400, 1204, 404, true, 636, false, 100},
-        LayoutCase{"Photo800x600", 1, 800, 600, 804, 604, true, 236, true, 36},
-        LayoutCase{"WiderThan32627IsHeld", 1, 40000, 100, 32627, 104, true, 32059, false, 100},
-        LayoutCase{"RaisedFrame3", 2, 800, 600, 806, 606, true, 238, true, 38},
-        LayoutCase{"ThinSunken1", 3, 800, 600, 802, 602, true, 234, true, 34},
-        LayoutCase{"Framed5", 4, 800, 600, 810, 610, true, 242, true, 42},
-        LayoutCase{"SingleLine1", 5, 800, 600, 802, 602, true, 234, true, 34},
-        LayoutCase{"UndecodableGivesNothing", 1, 0, 0, 0, 0, false, 100, false, 100}),
+        LayoutCase{"OuterHeight564FitsTheClient", 1, 1, 300, 560, 304, 564, false, 100, false, 100},
+        LayoutCase{"OuterHeight565EnablesWithMaximum1", 1, 1, 300, 561, 304, 565, false, 100, true, 1},
+        LayoutCase{"Picture564NeedsBars", 1, 1, 564, 564, 568, 568, true, 4, true, 4},
+        LayoutCase{"NoBorder564FitsTheClient", 0, 1, 564, 564, 564, 564, false, 100, false, 100},
+        LayoutCase{"NoBorder565EnablesWithMaximum1", 0, 1, 565, 565, 565, 565, true, 1, true, 1},
+        LayoutCase{"ViewportWithoutBorder568Fits", 1, 0, 564, 564, 568, 568, false, 100, false, 100},
+        LayoutCase{"ViewportFramed558Client", 1, 4, 554, 555, 558, 559, false, 100, true, 1},
+        LayoutCase{"Wide1200x400", 1, 1, 1200, 400, 1204, 404, true, 640, false, 100},
+        LayoutCase{"Photo800x600", 1, 1, 800, 600, 804, 604, true, 240, true, 40},
+        LayoutCase{"WiderThan32627IsHeld", 1, 1, 40000, 100, 32627, 104, true, 32063, false, 100},
+        LayoutCase{"RaisedFrame3", 2, 1, 800, 600, 806, 606, true, 242, true, 42},
+        LayoutCase{"ThinSunken1", 3, 1, 800, 600, 802, 602, true, 238, true, 38},
+        LayoutCase{"Framed5", 4, 1, 800, 600, 810, 610, true, 246, true, 46},
+        LayoutCase{"SingleLine1", 5, 1, 800, 600, 802, 602, true, 238, true, 38},
+        LayoutCase{"UndecodableGivesNothing", 1, 1, 0, 0, 0, 0, false, 100, false, 100}),
     vantrel::testing::ParamCaseName());
 
 TEST_F(EditorTest, LayoutWithoutBackgroundHidesCanvasAndDisablesBars) {
@@ -108,14 +116,14 @@ TEST_F(EditorTest, LayoutShowsAFittingPictureFromItsEdge) {
 // end; a view within the range stays where it is.
 TEST_F(EditorTest, LayoutKeepsTheViewWithinTheScrollRange) {
   struct Case { const char* name; int32_t position; int32_t expectPosition; };
-  for (const Case& c : {Case{"PastTheEnd", 600, 232}, Case{"WithinRange", 150, 150}}) {
+  for (const Case& c : {Case{"PastTheEnd", 600, 236}, Case{"WithinRange", 150, 150}}) {
     SCOPED_TRACE(c.name);
     host.Set(ids::kCanvas, prop::kLeft, -c.position);
     host.Set(ids::kHScrollBar, prop::kScrollPosition, c.position);
-    host.AddPictureFile("bg", 796, 300);  // outer 800: maximum 232
+    host.AddPictureFile("bg", 796, 300);  // outer 800 in the 564 client: maximum 236
     editor.LoadBackgroundFile("bg");
     EXPECT_FALSE(host.Flag(ids::kHScrollBar, prop::kDisable));
-    EXPECT_EQ(host.Int(ids::kHScrollBar, prop::kScrollMaximum), 232);
+    EXPECT_EQ(host.Int(ids::kHScrollBar, prop::kScrollMaximum), 236);
     EXPECT_EQ(host.Int(ids::kHScrollBar, prop::kScrollPosition), c.expectPosition);
     EXPECT_EQ(host.Int(ids::kCanvas, prop::kLeft), -c.expectPosition);
   }
