@@ -10,7 +10,7 @@ class QRect;
 
 namespace vantrel::app {
 
-// Inset on each side: 0, 2, 3, 1, 5, 1 for the values 0..5 (others as 0).
+// Inset on each side, from the one table of insets (values outside 0..5 as 0).
 int32_t EdgeInset(int32_t border);
 // Draws the edge of `border` inside `outer`.
 void DrawEdge(QPainter& painter, const QRect& outer, const QPalette& palette, int32_t border);

@@ -13,12 +13,12 @@ ButtonControl::ButtonControl(const ControlDescription& d, QWidget* parent)
 
 void ButtonControl::focusInEvent(QFocusEvent* e) {
   QPushButton::focusInEvent(e);
-  RaiseEvent(-7);
+  RaiseEvent(kFocusInEvent);
 }
 
 void ButtonControl::focusOutEvent(QFocusEvent* e) {
   QPushButton::focusOutEvent(e);
-  RaiseEvent(-8);
+  RaiseEvent(kFocusOutEvent);
 }
 
 }  // namespace vantrel::app

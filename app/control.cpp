@@ -95,14 +95,14 @@ void Control::WriteProperty(int32_t number, const PropertyValue& value) {
     case kLeft:
     case kTop:
       if (!AsInt(value, &i)) return;
-      i = Clamp(i, -kPlaceLimit, kPlaceLimit);
+      i = Clamp(i, -shared::kControlSizeLimit, shared::kControlSizeLimit);
       OuterRect(&l, &t, &w, &h);
       MoveOuter(number == kLeft ? i : l, number == kTop ? i : t);
       return;
     case kWidth:
     case kHeight:
       if (!AsInt(value, &i)) return;
-      i = Clamp(i, 0, kPlaceLimit);
+      i = Clamp(i, 0, shared::kControlSizeLimit);
       OuterRect(&l, &t, &w, &h);
       ResizeOuter(number == kWidth ? i : w, number == kHeight ? i : h);
       return;

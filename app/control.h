@@ -11,13 +11,15 @@
 #include <vector>
 
 #include "app/window_description.h"
+#include "shared/canvas_settings.h"
+#include "shared/property_value.h"
 
 class QWidget;
 
 namespace vantrel::app {
 
 // Integer, truth value, text, or bytes, as the property's kind says.
-using PropertyValue = std::variant<int32_t, bool, std::string, std::vector<uint8_t>>;
+using shared::PropertyValue;
 
 // Common property numbers.
 enum CommonProperty : int32_t {
@@ -25,9 +27,8 @@ enum CommonProperty : int32_t {
   kMousePointer = 7,
 };
 
-// Limits of written places and sizes.
-inline constexpr int32_t kPlaceLimit = 32627;
-// Limit of slider and scroll bar values.
+// Limit of slider and scroll bar values (places and sizes are held within
+// shared::kControlSizeLimit).
 inline constexpr int32_t kValueLimit = 32767;
 
 int32_t Clamp(int32_t v, int32_t lo, int32_t hi);

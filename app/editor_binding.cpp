@@ -3,11 +3,37 @@
 #include <cstdint>
 #include <span>
 
+#include "app/canvas_widget.h"
+#include "app/common_dialog.h"
+#include "app/control.h"
+#include "app/scroll_bar.h"
 #include "app/shell.h"
+#include "app/slider_bar.h"
+#include "canvas/cartoon_object.h"
 #include "editor/editor.h"
 
 namespace vantrel::app {
 namespace {
+
+// The editor names properties by number without seeing the controls; these
+// tie its numbers to the controls' own, so neither can move alone.
+namespace prop = editor::prop;
+static_assert(prop::kLeft == kLeft && prop::kTop == kTop);
+static_assert(prop::kWidth == kWidth && prop::kHeight == kHeight);
+static_assert(prop::kDisable == kDisable);
+static_assert(prop::kCanvasBorder == CanvasWidget::kBorder);
+static_assert(prop::kSliderMinimum == SliderBar::kMinimum);
+static_assert(prop::kSliderMaximum == SliderBar::kMaximum);
+static_assert(prop::kSliderPosition == SliderBar::kPosition);
+static_assert(prop::kScrollMaximum == ScrollBar::kMaximum);
+static_assert(prop::kScrollPosition == ScrollBar::kPosition);
+static_assert(prop::kDialogType == CommonDialog::kDialogType);
+static_assert(prop::kDialogFileName == CommonDialog::kFileName);
+static_assert(prop::kDialogFilter == CommonDialog::kFilter);
+static_assert(prop::kTemplatePicture == canvas::CartoonObject::kPicture);
+static_assert(prop::kTemplateTransparentColor == canvas::CartoonObject::kTransparentColor);
+static_assert(prop::kTemplateZoom == canvas::CartoonObject::kZoom);
+static_assert(prop::kTemplateLayer == canvas::CartoonObject::kLayer);
 
 // Argument i of an event, 0 when the event brought fewer.
 int32_t Arg(std::span<const int32_t> args, size_t i) { return i < args.size() ? args[i] : 0; }

@@ -167,7 +167,7 @@ void MainWindow::ResizeOuter(int32_t width, int32_t height) {
 void MainWindow::closeEvent(QCloseEvent* e) {
   // Event 1 asks whether the window may close; nothing is bound to it here,
   // so it closes.
-  RaiseEvent(1);
+  RaiseEvent(kWindowMayCloseEvent);
   e->accept();
   DetachEvents();
   if (onClosed_) onClosed_();

@@ -8,6 +8,7 @@
 #include "canvas/cartoon_box.h"
 #include "canvas/cartoon_object.h"
 #include "editor/file_bytes.h"
+#include "shared/canvas_settings.h"
 
 namespace vantrel::app {
 namespace {
@@ -89,7 +90,7 @@ void QtEditorHost::SetObjectZoom(int32_t id, int32_t zoomX, int32_t zoomY) {
     box->SetObjectZoom(id, zoomX, zoomY);
   } catch (const std::bad_alloc&) {
     const auto scaled = [](int32_t side, int32_t zoom) {
-      return static_cast<int64_t>(side) * zoom / 1000;
+      return static_cast<int64_t>(side) * zoom / shared::kNaturalZoom;
     };
     shell_.AllocationFailed(PixelBytes(scaled(box->GetObjectWidth(id), zoomX),
                                        scaled(box->GetObjectHeight(id), zoomY)));

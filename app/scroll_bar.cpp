@@ -114,12 +114,12 @@ void ScrollBar::WriteOwnProperty(int32_t number, const PropertyValue& value) {
 
 void ScrollBar::focusInEvent(QFocusEvent* e) {
   QScrollBar::focusInEvent(e);
-  RaiseEvent(-7);
+  RaiseEvent(kFocusInEvent);
 }
 
 void ScrollBar::focusOutEvent(QFocusEvent* e) {
   QScrollBar::focusOutEvent(e);
-  RaiseEvent(-8);
+  RaiseEvent(kFocusOutEvent);
 }
 
 }  // namespace vantrel::app

@@ -89,7 +89,9 @@ bool Shell::Start() {
   window->ShowCentred();
 
   // The created event, then the window's events 3 and 4.
-  for (int32_t event : {0, 3, 4}) Dispatch(description_.windowId, description_.unitId, event);
+  Dispatch(description_.windowId, description_.unitId, kWindowCreatedEvent);
+  for (int32_t event : kWindowAfterCreatedEvents)
+    Dispatch(description_.windowId, description_.unitId, event);
   return !ended_;
 }
 

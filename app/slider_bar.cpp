@@ -154,12 +154,12 @@ void SliderBar::mouseMoveEvent(QMouseEvent* e) {
 
 void SliderBar::focusInEvent(QFocusEvent* e) {
   QSlider::focusInEvent(e);
-  RaiseEvent(-7);
+  RaiseEvent(kFocusInEvent);
 }
 
 void SliderBar::focusOutEvent(QFocusEvent* e) {
   QSlider::focusOutEvent(e);
-  RaiseEvent(-8);
+  RaiseEvent(kFocusOutEvent);
 }
 
 }  // namespace vantrel::app

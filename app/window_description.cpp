@@ -3,6 +3,7 @@
 #include <set>
 
 #include "assets/embedded_assets.h"
+#include "canvas/cartoon_box.h"
 #include "editor/window_ids.h"
 
 namespace vantrel::app {
@@ -61,7 +62,7 @@ WindowDescription MainWindowDescription() {
   w.storedTop = 50;
   w.width = 748;
   w.height = 625;
-  w.events = Bind(0, H::OnWindowCreated);
+  w.events = Bind(kWindowCreatedEvent, H::OnWindowCreated);
 
   LabelSettings info;
   info.text =
@@ -74,10 +75,10 @@ WindowDescription MainWindowDescription() {
   ControlDescription canvas = Control(ids::kCanvas, T::CartoonBox, "显示动画框", 0, 0, 566, 566, kYes,
                                       kYes, kNo, {}, CartoonBoxSettings{});
   canvas.parent = ids::kPictureBox;
-  canvas.events = {{0, H::OnObjectLeftPressed},
-                   {2, H::OnObjectLeftReleased},
-                   {6, H::OnLeaveObject},
-                   {7, H::OnCanvasMouseMoved}};
+  canvas.events = {{canvas::kObjectLeftPressed, H::OnObjectLeftPressed},
+                   {canvas::kObjectLeftReleased, H::OnObjectLeftReleased},
+                   {canvas::kLeaveObject, H::OnLeaveObject},
+                   {canvas::kCanvasMouseMoved, H::OnCanvasMouseMoved}};
 
   w.controls = {
       Control(ids::kInfoLabel, T::Label, "标签3", 8, 312, 136, 256, kYes, kNo, kNo,
@@ -87,7 +88,7 @@ WindowDescription MainWindowDescription() {
       Control(ids::kScaleCaption, T::Label, "标签2", 8, 0, 88, 16, kYes, kNo, kNo, {},
               OneLineLabel("图像比例")),
       Control(ids::kScaleSlider, T::SliderBar, "滑块条2", 6, 24, 144, 16, kYes, kYes, kNo,
-              Bind(0, H::OnScaleChanged), Slider(1, 1000, 1000)),
+              Bind(0, H::OnScaleChanged), Slider(1, shared::kNaturalZoom, shared::kNaturalZoom)),
       Control(ids::kLoadBackgroundButton, T::Button, "载入背景图", 8, 56, 128, 24, kYes, kYes, kNo,
               Bind(0, H::OnLoadBackgroundClicked), Caption("载入背景图")),
       Control(ids::kCommonDialog, T::CommonDlg, "通用对话框1", 96, 560, 48, 32, kNo, kNo, kNo, {},

@@ -9,6 +9,9 @@
 #include <variant>
 #include <vector>
 
+#include "shared/property_value.h"
+#include "shared/canvas_settings.h"
+
 namespace vantrel::app {
 
 // Control types of the window description.
@@ -52,8 +55,18 @@ struct EventBinding {
 };
 using EventTable = std::vector<EventBinding>;
 
+// Focus events of sliders, scroll bars and buttons: got the keyboard focus,
+// lost it (no handler is bound to them).
+inline constexpr int32_t kFocusInEvent = -7;
+inline constexpr int32_t kFocusOutEvent = -8;
+// The main window's events: created; may it close; and the two raised right
+// after created (no handler is bound to 1, 3 or 4).
+inline constexpr int32_t kWindowCreatedEvent = 0;
+inline constexpr int32_t kWindowMayCloseEvent = 1;
+inline constexpr int32_t kWindowAfterCreatedEvents[] = {3, 4};
+
 // Colour value meaning "no colour given" (the face colour as a background).
-inline constexpr uint32_t kNoColour = 0xFF000000u;
+using shared::NoColour;
 
 struct LabelSettings {
   std::string text;  // lines separated by "\r\n"
@@ -61,7 +74,7 @@ struct LabelSettings {
   bool alignTop = false;  // false: one line, vertically centred
   int32_t border = 0;     // 6 is the gradient frame, switched off here
   uint32_t textColour = 0x000000;
-  uint32_t backColour = kNoColour;
+  uint32_t backColour = NoColour;
   int32_t gradientFrameWidth = 8;
   uint32_t gradientColours[3] = {0x808080, 0xFFFFFF, 0x808080};
   int32_t backGradient = 0;
@@ -98,7 +111,7 @@ struct ScrollBarSettings {
 
 struct PicBoxSettings {
   int32_t border = 1;
-  uint32_t backColour = kNoColour;
+  uint32_t backColour = NoColour;
 };
 
 // The defaults of the common dialog type.
@@ -123,8 +136,8 @@ enum class EmbeddedPicture { None, SamplePhoto, Emblem };
 std::vector<uint8_t> EmbeddedPictureBytes(EmbeddedPicture picture);
 
 struct CartoonBoxSettings {
-  int32_t border = 1;
-  uint32_t backColour = kNoColour;
+  int32_t border = shared::kCanvasBorder;
+  uint32_t backColour = NoColour;
   EmbeddedPicture pic = EmbeddedPicture::SamplePhoto;
   int32_t picDrawMode = 0;
   int32_t penStyle = 1;
@@ -134,7 +147,7 @@ struct CartoonBoxSettings {
   int32_t brushStyle = 1;
   uint32_t brushColour = 0xFFFFFF;
   uint32_t foreColour = 0x000000;
-  uint32_t fillColour = kNoColour;
+  uint32_t fillColour = NoColour;
 };
 
 struct CartoonObjectSettings {
@@ -150,7 +163,7 @@ struct CartoonObjectSettings {
   int32_t trendDepth = 0;
   int32_t light = 0;
   int32_t alpha = 0;
-  int32_t zoom = 1000;
+  int32_t zoom = shared::kNaturalZoom;
   int32_t layer = 0;
   int32_t angle = 0;
   bool rotateFollow = false;
@@ -190,7 +203,7 @@ struct WindowDescription {
   int32_t height = 0;
   bool visible = true;
   bool disabled = false;
-  uint32_t backColour = kNoColour;
+  uint32_t backColour = NoColour;
   EventTable events;
   std::vector<ControlDescription> controls;  // stored order
 };

@@ -17,6 +17,7 @@
 #include "editor/editor_host.h"
 #include "editor/file_bytes.h"
 #include "editor/window_ids.h"
+#include "shared/canvas_settings.h"
 
 namespace vantrel::bench {
 
@@ -81,8 +82,8 @@ class HeadlessEditorHost : public editor::EditorHost, public canvas::CanvasHost 
     }
     editor::PropertyValue v = value;
     if (auto* i = std::get_if<int32_t>(&v)) {
-      if (number == 0 || number == 1) *i = std::clamp(*i, -32627, 32627);
-      if (number == 2 || number == 3) *i = std::clamp(*i, 0, 32627);
+      if (number == 0 || number == 1) *i = std::clamp(*i, -shared::kControlSizeLimit, shared::kControlSizeLimit);
+      if (number == 2 || number == 3) *i = std::clamp(*i, 0, shared::kControlSizeLimit);
     }
     props_[{control, number}] = v;
     if (control == ids::kCanvas && (number == 2 || number == 3)) box_->OnResized();

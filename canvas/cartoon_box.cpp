@@ -10,6 +10,8 @@
 
 #include "canvas/cartoon_box_impl.h"
 #include "picture/image_ops.h"
+#include "shared/border_inset.h"
+#include "shared/canvas_settings.h"
 
 namespace vantrel::canvas {
 
@@ -23,11 +25,12 @@ constexpr int64_t kLastId = std::numeric_limits<int32_t>::max();
 // resampled from the unchanged input, in two passes when one axis shrinks
 // and the other grows.
 std::optional<picture::CanvasImage> ZoomedImage(const picture::CanvasImage& image, int32_t zoomX, int32_t zoomY) {
-  if (zoomX <= 0 || zoomY <= 0 || (zoomX == 1000 && zoomY == 1000)) return std::nullopt;
+  if (zoomX <= 0 || zoomY <= 0 || (zoomX == shared::kNaturalZoom && zoomY == shared::kNaturalZoom)) return std::nullopt;
   if (!image.usable()) return std::nullopt;
-  const int64_t nw = picture::MulDivRound(image.width, zoomX, 1000);
-  const int64_t nh = picture::MulDivRound(image.height, zoomY, 1000);
-  const bool twoPasses = (zoomX < 1000 && zoomY > 1000) || (zoomX > 1000 && zoomY < 1000);
+  const int64_t nw = picture::MulDivRound(image.width, zoomX, shared::kNaturalZoom);
+  const int64_t nh = picture::MulDivRound(image.height, zoomY, shared::kNaturalZoom);
+  const bool twoPasses = (zoomX < shared::kNaturalZoom && zoomY > shared::kNaturalZoom) ||
+                         (zoomX > shared::kNaturalZoom && zoomY < shared::kNaturalZoom);
   auto fits = [&](int64_t w, int64_t h) {
     return picture::FrameSizeAllowed(w, h) &&
            static_cast<uint64_t>(w) * static_cast<uint64_t>(h) * image.frames.size() <=
@@ -62,8 +65,7 @@ ObjectView MakeView(const CanvasObject& o) {
 }  // namespace
 
 int32_t BorderInset(int32_t border) {
-  static constexpr int32_t kInsets[] = {0, 2, 3, 1, 5, 1};
-  return kInsets[std::clamp(border, 0, 5)];
+  return shared::BorderInset(std::clamp(border, 0, shared::kBorderCount - 1));
 }
 
 // ---- Impl helpers ----

@@ -41,7 +41,9 @@ struct RegionBuffer {
   picture::PixelBuffer pixels;
 };
 
-// Inset on each side for a border value 0..5.
+// Inset on each side for a border value, from the one table of insets;
+// values outside 0..5 are first held within that range, as the canvas's
+// border property is.
 int32_t BorderInset(int32_t border);
 
 // What one object shows, as the drawing code and tests see it. The image

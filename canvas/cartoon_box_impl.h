@@ -33,8 +33,8 @@ struct CanvasObject {
   int32_t trendDepth = 0;
   int32_t light = 0;
   int32_t alpha = 0;
-  int32_t zoomX = 1000;
-  int32_t zoomY = 1000;
+  int32_t zoomX = shared::kNaturalZoom;
+  int32_t zoomY = shared::kNaturalZoom;
   int32_t layer = 0;
   int32_t angle = 0;
   bool rotateFollow = false;

@@ -10,12 +10,14 @@
 
 #include "canvas/canvas_host.h"
 #include "picture/image.h"
+#include "shared/canvas_settings.h"
+#include "shared/property_value.h"
 
 namespace vantrel::canvas {
 
 // A property value: integer, truth value, text, or bytes (pictures, sounds,
 // font records), as the property's kind says.
-using PropertyValue = std::variant<int32_t, bool, std::string, picture::PictureBytes>;
+using shared::PropertyValue;
 
 class CartoonObject {
  public:
@@ -110,7 +112,7 @@ class CartoonObject {
   int32_t trendDepth_ = 0;
   int32_t light_ = 0;
   int32_t alpha_ = 0;
-  int32_t zoom_ = 1000;
+  int32_t zoom_ = shared::kNaturalZoom;
   int32_t layer_ = 0;
   int32_t angle_ = 0;
   bool rotateFollow_ = false;

@@ -32,7 +32,7 @@ bool FirstFrameOpaque(const picture::CanvasImage& image) {
 
 void ApplyStoredTemplateSettings(CartoonObject& tmpl) {
   tmpl.WriteProperty(CartoonObject::kTransparentColor, static_cast<int32_t>(kBlack));
-  tmpl.WriteProperty(CartoonObject::kZoom, int32_t{1000});
+  tmpl.WriteProperty(CartoonObject::kZoom, shared::kNaturalZoom);
   tmpl.WriteProperty(CartoonObject::kAlpha, int32_t{0});
   tmpl.WriteProperty(CartoonObject::kLayer, int32_t{0});
   tmpl.WriteProperty(CartoonObject::kAutoGetTransColor, false);
@@ -43,7 +43,7 @@ std::unique_ptr<const CartoonObject> MakeWatermarkTemplate(PictureBytes bytes) {
   auto tmpl = std::make_unique<CartoonObject>();
   ApplyStoredTemplateSettings(*tmpl);
   tmpl->WriteProperty(CartoonObject::kPicture, std::move(bytes));
-  tmpl->WriteProperty(CartoonObject::kLayer, int32_t{2});
+  tmpl->WriteProperty(CartoonObject::kLayer, shared::kWatermarkLayer);
   if (!tmpl->TemplateImage().usable()) return nullptr;
   return tmpl;
 }
@@ -54,7 +54,7 @@ std::unique_ptr<CartoonObject> MakeBackgroundTemplate(PictureBytes bytes) {
   tmpl->WriteProperty(CartoonObject::kTransparentColor, static_cast<int32_t>(picture::NoColour));
   // The caller's bytes go with the temporary value; the template keeps its copy.
   tmpl->WriteProperty(CartoonObject::kPicture, canvas::PropertyValue(std::move(bytes)));
-  tmpl->WriteProperty(CartoonObject::kLayer, int32_t{1});
+  tmpl->WriteProperty(CartoonObject::kLayer, shared::kBackgroundLayer);
   return tmpl;
 }
 
@@ -71,7 +71,7 @@ bool StampComposition::Build(const CartoonObject& background, const CartoonObjec
   // made before the picture's size is known.
   host_.SetControlSize(0, 0);
   box_ = std::make_unique<canvas::CartoonBox>(host_);
-  box_->SetBorder(kCanvasBorder);
+  box_->SetBorder(shared::kCanvasBorder);
   box_->SetBackColor(picture::NoColour);
   box_->SetPic(assets::SamplePhoto());
   box_->SetPicDrawMode(0);
@@ -83,9 +83,9 @@ bool StampComposition::Build(const CartoonObject& background, const CartoonObjec
   const int32_t bw = box_->GetObjectWidth(backgroundId);
   const int32_t bh = box_->GetObjectHeight(backgroundId);
   if (bw <= 0 || bh <= 0) return false;
-  const int32_t inset = 2 * canvas::BorderInset(kCanvasBorder);
-  const int32_t outerW = static_cast<int32_t>(std::clamp<int64_t>(int64_t{bw} + inset, 0, kMaxControlSize));
-  const int32_t outerH = static_cast<int32_t>(std::clamp<int64_t>(int64_t{bh} + inset, 0, kMaxControlSize));
+  const int32_t inset = 2 * canvas::BorderInset(shared::kCanvasBorder);
+  const int32_t outerW = static_cast<int32_t>(std::clamp<int64_t>(int64_t{bw} + inset, 0, shared::kControlSizeLimit));
+  const int32_t outerH = static_cast<int32_t>(std::clamp<int64_t>(int64_t{bh} + inset, 0, shared::kControlSizeLimit));
   width_ = std::max(0, outerW - inset);
   height_ = std::max(0, outerH - inset);
 
@@ -97,7 +97,7 @@ bool StampComposition::Build(const CartoonObject& background, const CartoonObjec
   }
   const canvas::ObjectId watermarkId = box_->CreateObject(&watermark, x, y);
   box_->SetObjectAlpha(watermarkId, transparency);
-  box_->SetObjectLayer(watermarkId, 2);
+  box_->SetObjectLayer(watermarkId, shared::kWatermarkLayer);
 
   host_.SetControlSize(outerW, outerH);
   // Where the background lets the surface show through, the surface must
@@ -112,7 +112,7 @@ const uint32_t* StampComposition::Rows(int32_t top, int32_t bottom) {
   // Over an opaque background that covers everything, the fill under the
   // objects never shows: any fill gives the same words as the surface.
   band_ = box_->RenderRegion(canvas::ClientRect{0, top, width_, bottom},
-                             opaqueCover_ ? kFaceColour : picture::NoColour);
+                             opaqueCover_ ? shared::kFaceColour : picture::NoColour);
   if (!band_ || band_->width != width_ || band_->height != bottom - top) return nullptr;
   return band_->pixels.data();
 }

@@ -13,18 +13,12 @@
 #include "picture/band_writers.h"
 #include "picture/image.h"
 #include "cli/stamp_options.h"
+#include "shared/canvas_settings.h"
 
 namespace vantrel::cli {
 
-// The window takes its canvas's face colour from the style's button colour;
-// Qt's default Fusion style gives this grey (0x00BBGGRR). It only shows
-// where the background itself is see-through.
-inline constexpr uint32_t kFaceColour = 0xEFEFEF;
-
-// Outer size limit of a control; the canvas is held within it.
-inline constexpr int32_t kMaxControlSize = 32627;
-// The window's canvas border (sunken, 2 pixels on each side).
-inline constexpr int32_t kCanvasBorder = 1;
+// The canvas is set up as the window's: shared::kCanvasBorder,
+// shared::kControlSizeLimit and shared::kFaceColour.
 
 // A canvas window that is never shown: fixed size, no repaints, no pointer,
 // no timer, no sounds, no event handlers.
@@ -36,7 +30,7 @@ class HeadlessCanvasHost : public canvas::CanvasHost {
   uint32_t TickMs() override { return 0; }
   bool IsPointerOverCanvas() override { return false; }
   bool WindowExists() override { return true; }
-  uint32_t FaceColour() override { return kFaceColour; }
+  uint32_t FaceColour() override { return shared::kFaceColour; }
   void ControlSize(int32_t* width, int32_t* height) override {
     *width = width_;
     *height = height_;
@@ -50,11 +44,11 @@ class HeadlessCanvasHost : public canvas::CanvasHost {
 };
 
 // The object template as the window stores it: black as the transparent
-// colour, zoom 1000, alpha 0, layer 0, no automatic transparent colour.
+// colour, natural zoom, alpha 0, layer 0, no automatic transparent colour.
 void ApplyStoredTemplateSettings(canvas::CartoonObject& tmpl);
 
 // The watermark's template: the stored settings, the watermark's bytes,
-// layer 2. Decoded once; CreateObject only reads it, so one template serves
+// the watermark's layer. Decoded once; CreateObject only reads it, so one template serves
 // every picture of a batch at once. Null when the bytes do not decode.
 std::unique_ptr<const canvas::CartoonObject> MakeWatermarkTemplate(picture::PictureBytes bytes);
 

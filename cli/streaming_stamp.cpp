@@ -12,10 +12,10 @@ bool PreparedWatermark::Prepare(const canvas::CartoonObject& watermark, int32_t 
   // A canvas without a client area: only the object's images are built.
   host_.SetControlSize(0, 0);
   box_ = std::make_unique<canvas::CartoonBox>(host_);
-  box_->SetBorder(kCanvasBorder);
+  box_->SetBorder(shared::kCanvasBorder);
   const canvas::ObjectId id = box_->CreateObject(&watermark, 0, 0);
   box_->SetObjectAlpha(id, transparency);
-  box_->SetObjectLayer(id, 2);
+  box_->SetObjectLayer(id, shared::kWatermarkLayer);
   const std::optional<canvas::ObjectView> view = box_->Object(id);
   pixels_ = nullptr;
   if (!view || !view->currentImage || !view->currentImage->usable()) return false;

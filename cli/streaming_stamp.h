@@ -19,11 +19,14 @@
 #include "picture/band_writers.h"
 #include "picture/image.h"
 #include "picture/jpeg_band_reader.h"
+#include "shared/border_inset.h"
+#include "shared/canvas_settings.h"
 
 namespace vantrel::cli {
 
 // Widest and tallest picture the window's canvas holds inside its border.
-inline constexpr int32_t kMaxCanvasPicture = kMaxControlSize - 2 * 2 * kCanvasBorder;
+inline constexpr int32_t kMaxCanvasPicture =
+    shared::kControlSizeLimit - 2 * shared::BorderInset(shared::kCanvasBorder);
 
 // The watermark as it shows on every picture of a batch: the object's
 // current image on a canvas (the template as the window stores it), the

@@ -7,19 +7,9 @@
 
 #include "editor/editor_arithmetic.h"
 #include "editor/window_ids.h"
+#include "shared/border_inset.h"
 
 namespace vantrel::editor {
-
-int32_t BorderInset(int32_t border) {
-  switch (border) {
-    case 1: return 2;  // sunken 3-D edge
-    case 2: return 3;  // raised frame
-    case 3: return 1;  // thin sunken edge
-    case 4: return 5;  // sunken edge inside a raised frame
-    case 5: return 1;  // single flat line
-    default: return 0;
-  }
-}
 
 std::string SavedFileName(const std::string& chosen) {
   static constexpr char kSuffix[] = ".bmp";
@@ -101,7 +91,7 @@ void Editor::UpdateScrollBar(uint32_t bar, int32_t canvasSize, int32_t viewportS
 void Editor::UpdateCanvasLayout() {
   // The canvas's client area, inside its border, is the background's
   // current size; without a picture the canvas shrinks to nothing.
-  const double inset2 = 2.0 * BorderInset(ReadInt(ids::kCanvas, prop::kCanvasBorder));
+  const double inset2 = 2.0 * shared::BorderInset(ReadInt(ids::kCanvas, prop::kCanvasBorder));
   const int32_t w = host_.GetObjectWidth(state_.BackgroundId);
   const int32_t h = host_.GetObjectHeight(state_.BackgroundId);
   Write(ids::kCanvas, prop::kWidth, w > 0 ? TruncToInt32(w + inset2) : 0);

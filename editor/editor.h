@@ -40,12 +40,8 @@ inline constexpr const char* kSaveFilter = "BMP文件|*.bmp|JPG文件|*.jpg";
 inline constexpr const char* kNoBackgroundMessage = "请先载入背景图";
 
 // Colour values written to the template's transparent colour.
-inline constexpr int32_t kNoColour = static_cast<int32_t>(0xFF000000u);
+inline constexpr int32_t kNoColour = static_cast<int32_t>(shared::NoColour);
 inline constexpr int32_t kBlack = 0x000000;
-
-// Inset on each side of a control for a border value 0..5 (other values
-// count as no border).
-int32_t BorderInset(int32_t border);
 
 // The name a save writes: ".bmp" appended unless the name already ends in
 // ".bmp" in any letter case.

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <limits>
 
+#include "shared/canvas_settings.h"
+
 namespace vantrel::editor {
 
 // Truncates toward zero; values beyond the int32 range saturate and NaN
@@ -23,7 +25,8 @@ inline int32_t TruncToInt32(double value) {
 
 // A natural-size coordinate shown at zoom `perMille`: trunc(value x p / 1000).
 inline int32_t ScaleToZoom(int32_t value, int32_t perMille) {
-  return TruncToInt32(static_cast<double>(value) * static_cast<double>(perMille) / 1000.0);
+  return TruncToInt32(static_cast<double>(value) * static_cast<double>(perMille) /
+                      static_cast<double>(shared::kNaturalZoom));
 }
 
 // A distance seen at zoom `perMille` in natural-size pixels:
@@ -31,7 +34,8 @@ inline int32_t ScaleToZoom(int32_t value, int32_t perMille) {
 // range) counts as natural size rather than dividing by it.
 inline int32_t ScaleFromZoom(int32_t value, int32_t perMille) {
   if (perMille <= 0) return value;
-  return TruncToInt32(static_cast<double>(value) * 1000.0 / static_cast<double>(perMille));
+  return TruncToInt32(static_cast<double>(value) * static_cast<double>(shared::kNaturalZoom) /
+                      static_cast<double>(perMille));
 }
 
 // Sum of two integers in double precision, truncated back.

@@ -9,11 +9,13 @@
 #include <variant>
 #include <vector>
 
+#include "shared/property_value.h"
+
 namespace vantrel::editor {
 
 using Bytes = std::vector<uint8_t>;
 // Integer, truth value, text, or bytes, as the property's kind says.
-using PropertyValue = std::variant<int32_t, bool, std::string, Bytes>;
+using shared::PropertyValue;
 
 class EditorHost {
  public:

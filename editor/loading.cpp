@@ -2,6 +2,7 @@
 #include "editor/busy_pointer.h"
 #include "editor/editor.h"
 #include "editor/window_ids.h"
+#include "shared/canvas_settings.h"
 
 namespace vantrel::editor {
 
@@ -20,9 +21,9 @@ void Editor::LoadBackgroundFile(const std::string& path) {
   BusyPointer busy(host_);
   state_.OriginY = 0;
   state_.OriginX = 0;
-  Write(ids::kScaleSlider, prop::kSliderMaximum, 1000);
+  Write(ids::kScaleSlider, prop::kSliderMaximum, shared::kNaturalZoom);
   Write(ids::kScaleSlider, prop::kSliderMinimum, 1);
-  Write(ids::kScaleSlider, prop::kSliderPosition, 1000);
+  Write(ids::kScaleSlider, prop::kSliderPosition, shared::kNaturalZoom);
 
   Bytes bytes = host_.ReadFileBytes(path);
 
@@ -38,11 +39,11 @@ void Editor::LoadBackgroundFile(const std::string& path) {
   Write(ids::kTemplate, prop::kTemplatePicture, Bytes{});
   // The background keeps its own black pixels.
   Write(ids::kTemplate, prop::kTemplateTransparentColor, kNoColour);
-  Write(ids::kTemplate, prop::kTemplateZoom, 1000);
+  Write(ids::kTemplate, prop::kTemplateZoom, shared::kNaturalZoom);
   Write(ids::kTemplate, prop::kTemplatePicture, std::move(bytes));
-  Write(ids::kTemplate, prop::kTemplateLayer, 1);
+  Write(ids::kTemplate, prop::kTemplateLayer, shared::kBackgroundLayer);
   state_.BackgroundId = host_.CreateObject(0, 0, true);
-  // Stamped at zoom 1000: its size is the picture's own.
+  // Stamped at natural zoom: its size is the picture's own.
   backgroundHasPicture_ = host_.GetObjectWidth(state_.BackgroundId) > 0 &&
                           host_.GetObjectHeight(state_.BackgroundId) > 0;
 
@@ -67,7 +68,7 @@ void Editor::OnLoadWatermarkClicked() {
   BusyPointer busy(host_);
   Write(ids::kTemplate, prop::kTemplatePicture,
         host_.ReadFileBytes(ReadText(ids::kCommonDialog, prop::kDialogFileName)));
-  Write(ids::kTemplate, prop::kTemplateLayer, 2);
+  Write(ids::kTemplate, prop::kTemplateLayer, shared::kWatermarkLayer);
   PlaceWatermarkAtTarget();
 }
 

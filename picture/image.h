@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+#include "shared/property_value.h"
+
 namespace vantrel::picture {
 
 // The whole content of a picture file, a stored property, or a capture.
@@ -15,7 +17,7 @@ using PictureBytes = std::vector<uint8_t>;
 
 // Colour value 0xFF000000: no colour given (no transparent colour, the
 // desktop's face colour as a background, the canvas background in a capture).
-inline constexpr uint32_t NoColour = 0xFF000000u;
+using shared::NoColour;
 
 // Largest frame any decoder will allocate: 2^28 pixels, that is 1 GiB of
 // pixel words, far beyond any real photograph and still allocatable.

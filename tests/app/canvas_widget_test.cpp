@@ -105,7 +105,7 @@ TEST_F(WindowTest, CanvasSettingsReadBackByNumber) {
   };
   const Case cases[] = {
       {"border", 8, 1},
-      {"back colour", 9, static_cast<int32_t>(kNoColour)},
+      {"back colour", 9, static_cast<int32_t>(NoColour)},
       {"draw mode", 11, 0},
       {"pen style", 12, 1},
       {"raster operation", 13, 12},

@@ -670,7 +670,7 @@ Rgba SeeThroughBackgroundPixel(int32_t x, int32_t y) {
 }
 
 TEST_F(EditorRoadTest, CanvasFaceColourIsTheOneVantrelStampUses) {
-  EXPECT_EQ(Canvas()->FaceColour(), cli::kFaceColour);
+  EXPECT_EQ(Canvas()->FaceColour(), shared::kFaceColour);
 }
 
 TEST_F(EditorRoadTest, SavedBytesAreThoseOfVantrelStamp) {

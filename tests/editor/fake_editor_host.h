@@ -18,6 +18,8 @@
 #include "editor/editor.h"
 #include "editor/editor_host.h"
 #include "editor/window_ids.h"
+#include "shared/border_inset.h"
+#include "shared/canvas_settings.h"
 
 namespace vantrel::editor::testing {
 
@@ -274,7 +276,7 @@ class FakeEditorHost : public EditorHost {
     log.push_back("capture(" + std::to_string(x) + "," + std::to_string(y) + "," +
                   std::to_string(width) + "," + std::to_string(height) + ")");
     // Kept: the rectangle within the client area inside the border.
-    const int32_t inset = BorderInset(Int(ids::kCanvas, 8));
+    const int32_t inset = shared::BorderInset(Int(ids::kCanvas, 8));
     const int32_t cw = std::max(0, Int(ids::kCanvas, 2) - 2 * inset);
     const int32_t ch = std::max(0, Int(ids::kCanvas, 3) - 2 * inset);
     const int32_t w = std::max(0, std::min(x + width, cw) - std::max(x, 0));
@@ -367,8 +369,8 @@ class FakeEditorHost : public EditorHost {
   }
   static int32_t Clamp(uint32_t control, int32_t number, int32_t v) {
     using namespace ids;
-    if (number == 0 || number == 1) return std::clamp(v, -32627, 32627);
-    if (number == 2 || number == 3) return std::clamp(v, 0, 32627);
+    if (number == 0 || number == 1) return std::clamp(v, -shared::kControlSizeLimit, shared::kControlSizeLimit);
+    if (number == 2 || number == 3) return std::clamp(v, 0, shared::kControlSizeLimit);
     const bool rangeControl = control == kScaleSlider || control == kTransparencySlider ||
                               control == kHScrollBar || control == kVScrollBar;
     if (rangeControl && number >= 8) return std::clamp(v, 0, 32767);
