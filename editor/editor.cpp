@@ -101,7 +101,7 @@ void Editor::UpdateCanvasLayout() {
   // range is measured against what shows of the canvas: the viewport's area
   // inside its own border, so that scrolled to its end the canvas shows its
   // last column and row.
-  const int32_t viewportInset = BorderInset(ReadInt(ids::kPictureBox, prop::kPictureBoxBorder));
+  const int32_t viewportInset = shared::BorderInset(ReadInt(ids::kPictureBox, prop::kPictureBoxBorder));
   const auto clientSize = [viewportInset](int32_t outer) {
     return TruncToInt32(std::max(0.0, static_cast<double>(outer) - 2.0 * viewportInset));
   };
