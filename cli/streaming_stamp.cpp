@@ -119,7 +119,9 @@ bool WriteComposed(picture::RowSource& picture, OutputFormat format, int32_t qua
     return false;
   }
   if (format == OutputFormat::kPng) return picture::WritePngBands(picture, file, error);
-  return picture::WriteJpegBands(picture, file, quality, error);
+  picture::WriteOptions options;
+  options.quality = quality;
+  return picture::WriteJpegBands(picture, file, error, options);
 }
 
 }  // namespace vantrel::cli

@@ -156,7 +156,34 @@ void PngError(png_structp png, png_const_charp message) {
 }
 void PngWarning(png_structp, png_const_charp) {}
 
-bool PngBegin(PngState* s, std::FILE* file, int32_t w, int32_t h) {
+constexpr char kPngXmpKeyword[] = "XML:com.adobe.xmp";
+constexpr char kPngProfileName[] = "ICC profile";
+
+// The chunks before the picture data: eXIf, iTXt with the XMP packet and
+// iCCP. libpng checks the profile; one it refuses (benign errors come as
+// warnings) is left out.
+void PngSetMetadata(PngState* s, const OutputMetadata& m, png_text* xmpText) {
+  png_set_benign_errors(s->png, 1);
+  if (!m.exif.empty() && m.exif.size() <= PNG_UINT_31_MAX)
+    png_set_eXIf_1(s->png, s->info, static_cast<png_uint_32>(m.exif.size()),
+                   const_cast<png_bytep>(m.exif.data()));
+  if (!m.xmp.empty()) {
+    xmpText->compression = PNG_ITXT_COMPRESSION_NONE;
+    xmpText->key = const_cast<png_charp>(kPngXmpKeyword);
+    xmpText->text = const_cast<png_charp>(m.xmp.data());
+    xmpText->text_length = 0;
+    xmpText->itxt_length = m.xmp.size();
+    xmpText->lang = nullptr;
+    xmpText->lang_key = nullptr;
+    png_set_text(s->png, s->info, xmpText, 1);
+  }
+  if (!m.icc.empty() && m.icc.size() <= PNG_UINT_31_MAX)
+    png_set_iCCP(s->png, s->info, kPngProfileName, PNG_COMPRESSION_TYPE_BASE, m.icc.data(),
+                 static_cast<png_uint_32>(m.icc.size()));
+}
+
+bool PngBegin(PngState* s, std::FILE* file, int32_t w, int32_t h, const OutputMetadata* metadata,
+              png_text* xmpText) {
   s->png = png_create_write_struct(PNG_LIBPNG_VER_STRING, s, PngError, PngWarning);
   if (!s->png) return false;
   s->info = png_create_info_struct(s->png);
@@ -167,6 +194,7 @@ bool PngBegin(PngState* s, std::FILE* file, int32_t w, int32_t h) {
   png_set_IHDR(s->png, s->info, static_cast<png_uint_32>(w), static_cast<png_uint_32>(h), 8,
                PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
+  if (metadata) PngSetMetadata(s, *metadata, xmpText);
   png_write_info(s->png, s->info);
   // Rows arrive as B, G, R, 0 words: swap to RGB and drop the fourth byte.
   png_set_bgr(s->png);
@@ -188,14 +216,16 @@ bool PngEnd(PngState* s) {
 
 }  // namespace
 
-bool WritePngBands(RowSource& picture, std::FILE* file, std::string* error) {
+bool WritePngBands(RowSource& picture, std::FILE* file, std::string* error,
+                   const WriteOptions& options) {
   if (picture.width() <= 0 || picture.height() <= 0) {
     *error = kEmpty;
     return false;
   }
   PngState state;
+  png_text xmpText{};
   bool composed = true;
-  bool ok = PngBegin(&state, file, picture.width(), picture.height()) &&
+  bool ok = PngBegin(&state, file, picture.width(), picture.height(), options.metadata, &xmpText) &&
             WriteBandsTopDown(picture, &composed, [&](png_bytepp rows, int32_t count) {
               return PngRows(&state, rows, static_cast<png_uint_32>(count));
             }) &&
@@ -223,7 +253,7 @@ void JpegErrorExit(j_common_ptr cinfo) {
 }
 void JpegOutputMessage(j_common_ptr) {}
 
-bool JpegBegin(JpegState* s, std::FILE* file, int32_t w, int32_t h, int32_t quality) {
+bool JpegBegin(JpegState* s, std::FILE* file, int32_t w, int32_t h, const WriteOptions* options) {
   s->cinfo.err = jpeg_std_error(&s->err);
   s->err.error_exit = JpegErrorExit;
   s->err.output_message = JpegOutputMessage;
@@ -237,8 +267,13 @@ bool JpegBegin(JpegState* s, std::FILE* file, int32_t w, int32_t h, int32_t qual
   s->cinfo.input_components = 4;
   s->cinfo.in_color_space = JCS_EXT_BGRX;
   jpeg_set_defaults(&s->cinfo);
-  jpeg_set_quality(&s->cinfo, quality, TRUE);
+  jpeg_set_quality(&s->cinfo, options->quality, TRUE);
+  // Luma at the asked factors, both chroma components at 1 x 1.
+  s->cinfo.comp_info[0].h_samp_factor = options->subsampling.horizontal;
+  s->cinfo.comp_info[0].v_samp_factor = options->subsampling.vertical;
+  for (int c = 1; c < 3; ++c) s->cinfo.comp_info[c].h_samp_factor = s->cinfo.comp_info[c].v_samp_factor = 1;
   jpeg_start_compress(&s->cinfo, TRUE);
+  if (options->metadata) WriteJpegMetadataMarkers(&s->cinfo, *options->metadata);
   return true;
 }
 
@@ -256,14 +291,15 @@ bool JpegEnd(JpegState* s) {
 
 }  // namespace
 
-bool WriteJpegBands(RowSource& picture, std::FILE* file, int32_t quality, std::string* error) {
+bool WriteJpegBands(RowSource& picture, std::FILE* file, std::string* error,
+                    const WriteOptions& options) {
   if (picture.width() <= 0 || picture.height() <= 0) {
     *error = kEmpty;
     return false;
   }
   auto state = std::make_unique<JpegState>();
   bool composed = true;
-  bool ok = JpegBegin(state.get(), file, picture.width(), picture.height(), quality) &&
+  bool ok = JpegBegin(state.get(), file, picture.width(), picture.height(), &options) &&
             WriteBandsTopDown(picture, &composed, [&](JSAMPARRAY rows, int32_t count) {
               return JpegRows(state.get(), rows, static_cast<JDIMENSION>(count));
             }) &&

@@ -7,6 +7,9 @@
 #include <cstdio>
 #include <string>
 
+#include "picture/metadata_edit.h"
+#include "picture/picture_metadata.h"
+
 namespace vantrel::picture {
 
 // Words per band asked of a source: 1 MB, small enough to stay in the cache
@@ -24,9 +27,20 @@ class RowSource {
   virtual const uint32_t* Rows(int32_t top, int32_t bottom) = 0;
 };
 
+// How a PNG or JPEG is written.
+struct WriteOptions {
+  int32_t quality = 92;                           // JPEG, 1 to 100
+  ChromaSubsampling subsampling = kSubsampling420;  // JPEG
+  // EXIF, XMP and colour profile to carry (JPEG APP1 and APP2; PNG eXIf,
+  // iTXt "XML:com.adobe.xmp" and iCCP); none when null.
+  const OutputMetadata* metadata = nullptr;
+};
+
 // Each writes the whole picture and returns true, or false with the reason.
 bool WriteBmpBands(RowSource& picture, int fd, std::string* error);
-bool WritePngBands(RowSource& picture, std::FILE* file, std::string* error);
-bool WriteJpegBands(RowSource& picture, std::FILE* file, int32_t quality, std::string* error);
+bool WritePngBands(RowSource& picture, std::FILE* file, std::string* error,
+                   const WriteOptions& options = {});
+bool WriteJpegBands(RowSource& picture, std::FILE* file, std::string* error,
+                    const WriteOptions& options = {});
 
 }  // namespace vantrel::picture

@@ -3,6 +3,7 @@
 
 #include "picture/decode.h"
 #include "picture/dib_rows.h"
+#include "picture/orientation.h"
 #include "picture/still_decoders.h"
 
 namespace vantrel::picture {
@@ -71,7 +72,10 @@ CanvasImage DecodePicture(const uint8_t* data, size_t size, uint32_t transparent
         image->frames.push_back(std::move(frame));
       }
     }
-    if (image && image->usable()) return std::move(*image);
+    if (image && image->usable() &&
+        TurnUprightAsStored(*image, data, size, transparentColour, autoGetTransColour)) {
+      return std::move(*image);
+    }
   } catch (const std::bad_alloc&) {
   }
   return CanvasImage{};

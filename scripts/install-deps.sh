@@ -7,7 +7,7 @@
 set -euo pipefail
 
 what=${1:-build}
-packages=(build-essential cmake pkg-config libjpeg62-turbo-dev libpng-dev zlib1g-dev
+packages=(build-essential cmake pkg-config libjpeg62-turbo-dev libpng-dev zlib1g-dev libexiv2-dev
           libgtest-dev libgmock-dev libbenchmark-dev)
 if [[ $what == app || $what == test || $what == screenshot ]]; then
   packages+=(qt6-base-dev qt6-translations-l10n fonts-wqy-microhei libgl-dev)

@@ -68,6 +68,19 @@ bool WritePngInto(const PngFixture* fixture, png_bytep* rows, std::vector<uint8_
     png_set_gAMA(png, info, 1.0 / 2.2);
     png_set_cHRM(png, info, 0.3127, 0.329, 0.64, 0.33, 0.3, 0.6, 0.15, 0.06);
   }
+  const FixtureMetadata& m = fixture->metadata;
+  if (!m.exif.empty())
+    png_set_eXIf_1(png, info, static_cast<png_uint_32>(m.exif.size()), const_cast<png_bytep>(m.exif.data()));
+  png_text xmp{};
+  if (!m.xmp.empty()) {
+    xmp.compression = PNG_ITXT_COMPRESSION_NONE;
+    xmp.key = const_cast<png_charp>("XML:com.adobe.xmp");
+    xmp.text = const_cast<png_charp>(m.xmp.c_str());
+    xmp.itxt_length = m.xmp.size();
+    png_set_text(png, info, &xmp, 1);
+  }
+  if (!m.icc.empty())
+    png_set_iCCP(png, info, "fixture", 0, m.icc.data(), static_cast<png_uint_32>(m.icc.size()));
   png_write_info(png, info);
   png_write_image(png, rows);
   png_write_end(png, nullptr);
@@ -105,7 +118,24 @@ bool WriteJpegInto(const JpegFixture* fixture, unsigned char** buffer, unsigned 
   jpeg_set_quality(&cinfo, fixture->quality, TRUE);
   if (fixture->progressive) jpeg_simple_progression(&cinfo);
   if (fixture->components == 4) cinfo.write_Adobe_marker = fixture->adobeMarker ? TRUE : FALSE;
+  if (fixture->components == 3) {
+    cinfo.comp_info[0].h_samp_factor = fixture->lumaH;
+    cinfo.comp_info[0].v_samp_factor = fixture->lumaV;
+  }
   jpeg_start_compress(&cinfo, TRUE);
+  const FixtureMetadata& m = fixture->metadata;
+  if (!m.exif.empty()) {
+    jpeg_write_m_header(&cinfo, JPEG_APP0 + 1, static_cast<unsigned>(m.exif.size() + 6));
+    for (char c : {'E', 'x', 'i', 'f', '\0', '\0'}) jpeg_write_m_byte(&cinfo, c);
+    for (uint8_t b : m.exif) jpeg_write_m_byte(&cinfo, b);
+  }
+  if (!m.xmp.empty()) {
+    static const char kXmp[] = "http://ns.adobe.com/xap/1.0/";
+    jpeg_write_m_header(&cinfo, JPEG_APP0 + 1, static_cast<unsigned>(m.xmp.size() + sizeof kXmp));
+    for (char c : kXmp) jpeg_write_m_byte(&cinfo, c);
+    for (char c : m.xmp) jpeg_write_m_byte(&cinfo, c);
+  }
+  if (!m.icc.empty()) jpeg_write_icc_profile(&cinfo, m.icc.data(), static_cast<unsigned>(m.icc.size()));
   const size_t stride = size_t{fixture->width} * fixture->components;
   while (cinfo.next_scanline < cinfo.image_height) {
     JSAMPROW row = const_cast<JSAMPROW>(fixture->samples.data() + cinfo.next_scanline * stride);

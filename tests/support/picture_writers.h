@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace vantrel::testing {
@@ -11,6 +12,15 @@ namespace vantrel::testing {
 struct PngColour16 {
   uint8_t index = 0;
   uint16_t red = 0, green = 0, blue = 0, grey = 0;
+};
+
+// Metadata a fixture file carries, stored as given: a JPEG's APP1 "Exif"
+// and XMP markers and APP2 profile, a PNG's eXIf, iTXt "XML:com.adobe.xmp"
+// and iCCP chunks.
+struct FixtureMetadata {
+  std::vector<uint8_t> exif;  // TIFF structure
+  std::string xmp;
+  std::vector<uint8_t> icc;
 };
 
 struct PngFixture {
@@ -26,6 +36,7 @@ struct PngFixture {
   std::optional<PngColour16> transparent;  // tRNS of a grey or RGB image
   std::optional<PngColour16> background;   // bKGD
   bool writeGamma = false;  // gAMA 1/2.2 and cHRM of sRGB
+  FixtureMetadata metadata;
 };
 
 // The whole file; an empty vector if libpng refused.
@@ -39,6 +50,9 @@ struct JpegFixture {
   bool progressive = false;
   bool adobeMarker = true;  // only for CMYK: libjpeg writes one unless told not to
   std::vector<uint8_t> samples;  // width * height * components, rows top to bottom
+  // Luma sampling factors against chroma 1 x 1 (three components only).
+  int lumaH = 2, lumaV = 2;
+  FixtureMetadata metadata;
 };
 
 std::vector<uint8_t> WriteJpeg(const JpegFixture& fixture);
