@@ -47,7 +47,8 @@ void CartoonObject::RebuildImage() {
     if (!text_.empty()) {
       if (textRenderer_) built->image = textRenderer_->DrawText(text_, font_, textColor_);
     } else {
-      built->image = picture::DecodePicture(picture_, transparentColor_, autoGetTransColor_);
+      built->image = picture::DecodePicture(picture_, transparentColor_, autoGetTransColor_,
+                                            &built->failure);
     }
     image_ = std::move(built);
   } catch (const std::bad_alloc&) {

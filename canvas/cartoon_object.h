@@ -9,6 +9,7 @@
 #include <variant>
 
 #include "canvas/canvas_host.h"
+#include "picture/decode.h"
 #include "picture/image.h"
 #include "shared/canvas_settings.h"
 #include "shared/property_value.h"
@@ -47,6 +48,9 @@ class CartoonObject {
   // The current template image (possibly empty). It is never changed in
   // place: a rebuild replaces it, so objects stamped earlier can keep it.
   const picture::CanvasImage& TemplateImage() const { return Built()->image; }
+  // Why the picture gave the empty template image; kNone when it decoded
+  // (or the image comes from the text).
+  picture::DecodeFailure PictureFailure() const { return Built()->failure; }
   // The same image, shared (never null).
   std::shared_ptr<const picture::CanvasImage> TemplateImageShared() const {
     const std::shared_ptr<const BuiltImage>& built = Built();
@@ -87,6 +91,7 @@ class CartoonObject {
   // computed when first asked for.
   struct BuiltImage {
     picture::CanvasImage image;
+    picture::DecodeFailure failure = picture::DecodeFailure::kNone;
     mutable std::once_flag hashOnce;
     mutable uint64_t hash = 0;
   };

@@ -115,8 +115,8 @@ bool StampOne(const StampTask& task, StampWorker& worker, const StampOptions& op
       report.Message(task.background + ": cannot be read: " + outcome.reason);
       return false;
     case StampOutcome::Step::kDecode:
-      report.Message(task.background + ": cannot be decoded as a picture" +
-                     (outcome.reason.empty() ? "" : ": " + outcome.reason));
+      report.Message(task.background + ": " +
+                     (outcome.reason.empty() ? "cannot be decoded as a picture" : outcome.reason));
       return false;
     case StampOutcome::Step::kWrite:
       report.Message(task.output + ": cannot be written: " + outcome.reason);

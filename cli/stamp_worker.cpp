@@ -21,6 +21,11 @@ StampOutcome Failed(StampOutcome::Step step, std::string reason) {
   return o;
 }
 
+// The reason a background did not decode, as vantrel-stamp names it.
+std::string DecodeReason(picture::DecodeFailure failure) {
+  return failure == picture::DecodeFailure::kNone ? "" : picture::DecodeFailureText(failure);
+}
+
 // Closes a descriptor when it goes.
 struct FdCloser {
   int fd;
@@ -54,12 +59,13 @@ StampOutcome StampWorker::Stamp(const std::string& background, const std::string
 }
 
 StampOutcome StampWorker::StreamJpeg(int fd, const std::string& output, AtomicOutputFile& out) {
-  if (!reader_.OpenFile(fd)) return Failed(StampOutcome::Step::kDecode, "");
+  if (!reader_.OpenFile(fd)) return Failed(StampOutcome::Step::kDecode, DecodeReason(reader_.failure()));
   JpegRows rows(reader_);
   composition_.Start(rows, *job_.prepared, job_.placement);
   StampOutcome outcome = Write(composition_, output, out);
+  const picture::DecodeFailure failure = reader_.failure();
   reader_.Finish();
-  if (composition_.backgroundFailed()) return Failed(StampOutcome::Step::kDecode, "");
+  if (composition_.backgroundFailed()) return Failed(StampOutcome::Step::kDecode, DecodeReason(failure));
   return outcome;
 }
 
@@ -67,7 +73,8 @@ StampOutcome StampWorker::StampDecoded(picture::PictureBytes bytes, const std::s
                                        AtomicOutputFile& out) {
   const std::unique_ptr<canvas::CartoonObject> background = MakeBackgroundTemplate(std::move(bytes));
   const picture::CanvasImage& image = background->TemplateImage();
-  if (!image.usable()) return Failed(StampOutcome::Step::kDecode, "");
+  if (!image.usable())
+    return Failed(StampOutcome::Step::kDecode, DecodeReason(background->PictureFailure()));
   if (CoversOpaquely(image)) {
     DecodedRows rows(image);
     composition_.Start(rows, *job_.prepared, job_.placement);

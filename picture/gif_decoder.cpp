@@ -108,6 +108,87 @@ class RowOrder {
   int64_t row_ = 0;
 };
 
+// The string table of one image's LZW codes. Each entry keeps its length
+// and first index beside its prefix and last index, so the length of a
+// code's string is known without expanding it.
+class LzwTable {
+ public:
+  explicit LzwTable(int minCodeSize)
+      : minCodeSize_(minCodeSize), clearCode_(1u << minCodeSize), endCode_(clearCode_ + 1) {
+    for (unsigned c = 0; c < clearCode_; ++c) {
+      prefix_[c] = 0;
+      suffix_[c] = static_cast<uint8_t>(c);
+      first_[c] = static_cast<uint8_t>(c);
+      length_[c] = 1;
+    }
+    Clear();
+  }
+
+  enum class Meaning { kString, kEnd, kBad };
+
+  // Reads codes up to the next one that stands for a string (then code()
+  // and length() describe it and the table holds it), the end code, a code
+  // that cannot be decoded, or the end of the data (kEnd).
+  Meaning Next(LzwReader& reader) {
+    unsigned code = 0;
+    for (;;) {
+      if (!reader.ReadCode(codeWidth_, code)) return Meaning::kEnd;
+      if (code != clearCode_) break;
+      Clear();
+    }
+    if (code == endCode_) return Meaning::kEnd;
+    if (prev_ < 0) {
+      if (code >= clearCode_) return Meaning::kBad;  // the first code must be a root
+    } else if (code > nextFree_) {
+      return Meaning::kBad;  // beyond the table
+    } else if (nextFree_ < kTableSize) {
+      // The entry after the previous string: it plus the first index of this
+      // code's string, which for the code being defined is the previous
+      // string's own first index.
+      const unsigned prev = static_cast<unsigned>(prev_);
+      prefix_[nextFree_] = static_cast<uint16_t>(prev);
+      suffix_[nextFree_] = code == nextFree_ ? first_[prev] : first_[code];
+      first_[nextFree_] = first_[prev];
+      length_[nextFree_] = static_cast<uint16_t>(length_[prev] + 1);
+      ++nextFree_;
+      // A full table keeps 12-bit codes until the encoder sends a clear code.
+      if (nextFree_ == (1u << codeWidth_) && codeWidth_ < kMaxCodeBits) ++codeWidth_;
+    }
+    prev_ = static_cast<int>(code);
+    code_ = code;
+    return Meaning::kString;
+  }
+
+  unsigned code() const { return code_; }
+  size_t length() const { return length_[code_]; }
+  // Writes the string of code() to out[0, length()).
+  void Expand(uint8_t* out) const {
+    unsigned cur = code_;
+    for (size_t i = length_[code_]; i-- > 0;) {
+      out[i] = suffix_[cur];
+      cur = prefix_[cur];
+    }
+  }
+
+ private:
+  void Clear() {
+    codeWidth_ = minCodeSize_ + 1;
+    nextFree_ = endCode_ + 1;
+    prev_ = -1;
+  }
+
+  int minCodeSize_;
+  unsigned clearCode_, endCode_;
+  int codeWidth_ = 0;
+  unsigned nextFree_ = 0;
+  int prev_ = -1;  // previous code; -1 at the start and after a clear code
+  unsigned code_ = 0;
+  uint16_t prefix_[kTableSize];
+  uint8_t suffix_[kTableSize];
+  uint8_t first_[kTableSize];
+  uint16_t length_[kTableSize];
+};
+
 struct ImageDraw {
   uint32_t* screen;
   int64_t screenWidth, screenHeight;
@@ -129,91 +210,75 @@ void DrawRow(const ImageDraw& d, int64_t row, const uint8_t* indices) {
   }
 }
 
+// The minimum code size byte at pos (moved past it); 0 when it is missing
+// or outside 1..8.
+int ReadMinCodeSize(const uint8_t* data, size_t size, size_t& pos) {
+  if (pos >= size) return 0;
+  const int minCodeSize = data[pos++];
+  return minCodeSize >= 1 && minCodeSize <= 8 ? minCodeSize : 0;
+}
+
+// Moves pos past the rest of the image's sub-blocks. A file cut short after
+// the last pixel still shows the image; the walk then ends at the end of
+// the bytes.
+void FinishImageData(LzwReader& reader, size_t size, size_t& pos) {
+  if (!reader.Finish(pos)) pos = size;
+}
+
+// Whether the LZW data of a width x height image (from its minimum code
+// size byte at pos on) decodes to all its pixels; pos then moves past the
+// image data. Only the codes are read, nothing is expanded or drawn, so
+// this costs the bytes there are, never the pixels the image announces.
+bool ImageDataComplete(const uint8_t* data, size_t size, size_t& pos, int64_t width,
+                       int64_t height) {
+  const int minCodeSize = ReadMinCodeSize(data, size, pos);
+  if (minCodeSize == 0) return false;
+  LzwReader reader(data, size, pos);
+  const uint64_t pixels = static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
+  uint64_t decoded = 0;
+  LzwTable table(minCodeSize);
+  while (decoded < pixels) {
+    if (table.Next(reader) != LzwTable::Meaning::kString) return false;
+    decoded += table.length();
+  }
+  FinishImageData(reader, size, pos);
+  return true;
+}
+
 // Decodes the LZW data of one image (from its minimum code size byte on)
 // and draws it, cut at the screen's edges (an image placed beyond them is
 // decoded and not drawn). False when the codes cannot be decoded or end
 // before the image is complete. Otherwise pos moves past the image data;
 // codes after the last pixel are ignored.
 bool DecodeImageData(const uint8_t* data, size_t size, size_t& pos, const ImageDraw& d) {
-  if (pos >= size) return false;
-  const int minCodeSize = data[pos++];
-  if (minCodeSize < 1 || minCodeSize > 8) return false;
-  const unsigned clearCode = 1u << minCodeSize;
-  const unsigned endCode = clearCode + 1;
-
-  uint16_t prefix[kTableSize];
-  uint8_t suffix[kTableSize];
-  uint8_t stack[kTableSize + 1];
-  for (unsigned c = 0; c < clearCode; ++c) {
-    prefix[c] = 0;
-    suffix[c] = static_cast<uint8_t>(c);
-  }
-
-  std::vector<uint8_t> rowBuffer(static_cast<size_t>(d.width));
-  RowOrder order(d.height, d.interlaced);
-  bool complete = d.width == 0 || d.height == 0;
-  size_t x = 0;
-
+  const int minCodeSize = ReadMinCodeSize(data, size, pos);
+  if (minCodeSize == 0) return false;
   LzwReader reader(data, size, pos);
-  int codeWidth = minCodeSize + 1;
-  unsigned nextFree = endCode + 1;
-  int prev = -1;  // previous code; -1 at the start and after a clear code
-  uint8_t firstOfPrev = 0;
-  unsigned code = 0;
-  while (!complete && reader.ReadCode(codeWidth, code)) {
-    if (code == clearCode) {
-      codeWidth = minCodeSize + 1;
-      nextFree = endCode + 1;
-      prev = -1;
-      continue;
-    }
-    if (code == endCode) break;
-
-    // Expand the code's string onto the stack, last byte first.
-    size_t depth = 0;
-    unsigned cur = code;
-    if (prev < 0) {
-      if (code >= clearCode) return false;  // the first code must be a root
-    } else if (code > nextFree) {
-      return false;  // beyond the table
-    } else if (code == nextFree) {
-      // The code being defined: the previous string plus its own first byte.
-      stack[depth++] = firstOfPrev;
-      cur = static_cast<unsigned>(prev);
-    }
-    while (cur > endCode) {
-      stack[depth++] = suffix[cur];
-      cur = prefix[cur];
-    }
-    const uint8_t first = suffix[cur];
-    stack[depth++] = first;
-
-    if (prev >= 0 && nextFree < kTableSize) {
-      prefix[nextFree] = static_cast<uint16_t>(prev);
-      suffix[nextFree] = first;
-      ++nextFree;
-      // A full table keeps 12-bit codes until the encoder sends a clear code.
-      if (nextFree == (1u << codeWidth) && codeWidth < kMaxCodeBits) ++codeWidth;
-    }
-    prev = static_cast<int>(code);
-    firstOfPrev = first;
-
-    while (depth > 0 && !complete) {
-      const size_t n = std::min(depth, rowBuffer.size() - x);
-      for (size_t i = 0; i < n; ++i) rowBuffer[x + i] = stack[--depth];
-      x += n;
-      if (x == rowBuffer.size()) {
-        DrawRow(d, order.row(), rowBuffer.data());
-        x = 0;
-        order.Next();
-        complete = order.done();
+  if (d.width > 0 && d.height > 0) {
+    std::vector<uint8_t> rowBuffer(static_cast<size_t>(d.width));
+    uint8_t string[kTableSize];
+    RowOrder order(d.height, d.interlaced);
+    size_t x = 0;
+    LzwTable table(minCodeSize);
+    while (!order.done()) {
+      if (table.Next(reader) != LzwTable::Meaning::kString) return false;
+      // The string goes into the rows in pieces where it crosses their ends.
+      const size_t length = table.length();
+      table.Expand(string);
+      for (size_t done = 0; done < length && !order.done();) {
+        const size_t n = std::min(length - done, rowBuffer.size() - x);
+        std::copy_n(string + done, n, rowBuffer.data() + x);
+        x += n;
+        done += n;
+        if (x == rowBuffer.size()) {
+          DrawRow(d, order.row(), rowBuffer.data());
+          x = 0;
+          order.Next();
+        }
       }
     }
   }
-  if (!complete) return false;
-  // A file cut short after the last pixel still shows the image; the walk
-  // then ends at the end of the bytes.
-  if (!reader.Finish(pos)) pos = size;
+  FinishImageData(reader, size, pos);
   return true;
 }
 
@@ -222,167 +287,257 @@ struct GifResult {
   std::vector<ImageFrame> frames;
 };
 
-// Walks the blocks of a GIF and composes up to maxFrames frames. Nothing
-// when the header is bad or no image decodes.
-std::optional<GifResult> ComposeGif(const uint8_t* data, size_t size, size_t maxFrames) {
-  if (data == nullptr || size < 14 || !detail::HasGifSignature(data, size)) return std::nullopt;
-  const int64_t width = detail::ReadLe16(data + 6);
-  const int64_t height = detail::ReadLe16(data + 8);
-  if (!FrameSizeAllowed(width, height)) return std::nullopt;
-  const uint64_t framePixels = static_cast<uint64_t>(width * height);
+// The logical screen and the global colour table.
+struct GifHeader {
+  int64_t width = 0, height = 0;
+  uint32_t colours[256] = {};
+  unsigned colourCount = 0;
+  size_t end = 0;  // first byte after the header
+};
 
-  uint32_t globalColours[256] = {};
-  unsigned globalCount = 0;
-  size_t pos = 13;
+// Graphic control settings; the disposal holds for the next image only.
+struct GraphicControl {
+  bool transparencyOn = false;
+  unsigned transparentIndex = 0;
+  unsigned delayWord = 0;
+  unsigned disposal = 0;
+};
+
+// One image descriptor with its colour table.
+struct GifImageHeader {
+  int64_t left = 0, top = 0, width = 0, height = 0;
+  bool interlaced = false;
+  uint32_t colours[256];
+  unsigned colourCount = 0;
+};
+
+DecodeFailure ReadGifHeader(const uint8_t* data, size_t size, const DecodeLimits& limits,
+                            GifHeader& header) {
+  if (data == nullptr || !detail::HasGifSignature(data, size)) return DecodeFailure::kUnknownKind;
+  if (size < 14) return DecodeFailure::kDamaged;
+  header.width = detail::ReadLe16(data + 6);
+  header.height = detail::ReadLe16(data + 8);
+  if (const DecodeFailure f = FrameSizeFailure(header.width, header.height, limits);
+      f != DecodeFailure::kNone)
+    return f;
+  header.end = 13;
   if (data[10] & 0x80) {
-    globalCount = 1u << ((data[10] & 7) + 1);
-    if (pos + 3 * globalCount >= size) return std::nullopt;
-    detail::ReadRgbPalette(data + pos, globalCount, globalColours);
-    pos += 3 * globalCount;
+    header.colourCount = 1u << ((data[10] & 7) + 1);
+    if (header.end + 3 * header.colourCount >= size) return DecodeFailure::kDamaged;
+    detail::ReadRgbPalette(data + header.end, header.colourCount, header.colours);
+    header.end += 3 * header.colourCount;
+  }
+  return DecodeFailure::kNone;
+}
+
+// Reads the extension block at pos (its introducer 0x21 there), taking a
+// graphic control's settings; false when it is cut short or unknown.
+bool ReadExtension(const uint8_t* data, size_t size, size_t& pos, GraphicControl& control) {
+  if (size - pos < 2) return false;
+  const uint8_t label = data[pos + 1];
+  pos += 2;
+  if (label == 0xF9) {
+    if (pos >= size) return false;
+    const size_t blockSize = data[pos];
+    if (blockSize >= 4 && size - pos > 4) {
+      const uint8_t packed = data[pos + 1];
+      control.disposal = (packed >> 2) & 7;
+      control.transparencyOn = (packed & 1) != 0;
+      control.delayWord = detail::ReadLe16(data + pos + 2);
+      control.transparentIndex = data[pos + 4];
+    }
+    return SkipSubBlocks(data, size, pos);
+  }
+  if (label == 0x01 || label == 0xFE || label == 0xFF) return SkipSubBlocks(data, size, pos);
+  return false;
+}
+
+// Reads the image descriptor at pos (its separator 0x2C there) and the
+// image's colour table, or takes the global one; false when cut short.
+bool ReadImageHeader(const uint8_t* data, size_t size, size_t& pos, const GifHeader& header,
+                     GifImageHeader& image) {
+  if (size - pos < 10) return false;
+  const uint8_t* desc = data + pos + 1;
+  image.left = detail::ReadLe16(desc);
+  image.top = detail::ReadLe16(desc + 2);
+  image.width = detail::ReadLe16(desc + 4);
+  image.height = detail::ReadLe16(desc + 6);
+  const uint8_t packed = desc[8];
+  image.interlaced = (packed & 0x40) != 0;
+  pos += 10;
+  if (packed & 0x80) {
+    image.colourCount = 1u << ((packed & 7) + 1);
+    if (3 * image.colourCount > size - pos) return false;
+    detail::ReadRgbPalette(data + pos, image.colourCount, image.colours);
+    pos += 3 * image.colourCount;
+  } else {
+    image.colourCount = header.colourCount;
+    std::copy(header.colours, header.colours + 256, image.colours);
+  }
+  return true;
+}
+
+// Indices beyond the table are black. While transparency is on, every
+// index with the transparent index's colour is left undrawn.
+void MarkTransparent(const GifImageHeader& image, const GraphicControl& control,
+                     bool transparent[256]) {
+  std::fill_n(transparent, 256, false);
+  if (!control.transparencyOn) return;
+  const unsigned t = control.transparentIndex;
+  transparent[t] = true;
+  if (t < image.colourCount) {
+    for (unsigned i = 0; i < image.colourCount; ++i)
+      if (image.colours[i] == image.colours[t]) transparent[i] = true;
+  }
+}
+
+// The logical screen the images are composed on, and the frames taken from
+// it. The screen is made for the first image that decodes: a file that
+// announces a large screen and holds no image costs nothing. The screen
+// itself holds the newest frame until the next image comes (then it is
+// copied) or the walk ends (then it is moved), so the last frame costs no
+// copy.
+class GifScreen {
+ public:
+  GifScreen(int64_t width, int64_t height) : width_(width), height_(height) {}
+
+  size_t frameCount() const { return frames_.size() + (holdsFrame_ ? 1 : 0); }
+
+  // Draws the image whose data (already known to be complete) starts at
+  // pos, after putting back what the previous image covered; pos moves past
+  // the data. The result becomes the newest frame.
+  bool Draw(const uint8_t* data, size_t size, size_t& pos, const GifImageHeader& image,
+            const GraphicControl& control) {
+    if (screen_.empty())
+      screen_ = PixelBuffer(static_cast<size_t>(width_ * height_), kInvisibleWhite);
+    if (holdsFrame_) {
+      ImageFrame frame;
+      frame.delay = delay_;
+      frame.pixels = screen_;
+      frames_.push_back(std::move(frame));
+      holdsFrame_ = false;
+    }
+    Rect area;
+    area.left = std::min(image.left, width_);
+    area.top = std::min(image.top, height_);
+    area.right = std::min(image.left + image.width, width_);
+    area.bottom = std::min(image.top + image.height, height_);
+    // Step 1 and 2: put back what the previous image covered, then keep
+    // what this one is about to cover when it is to be put back later.
+    RestorePrevious();
+    if (control.disposal == 2 || control.disposal == 3) Keep(area);
+
+    bool transparent[256];
+    MarkTransparent(image, control, transparent);
+    const ImageDraw draw{screen_.data(), width_,           height_,      area.left,
+                         area.top,       image.width,      image.height, image.interlaced,
+                         image.colours,  transparent};
+    if (!DecodeImageData(data, size, pos, draw)) return false;
+    holdsFrame_ = true;
+    delay_ = control.delayWord == 0 ? 50 : static_cast<int32_t>(control.delayWord) * 10;
+    return true;
   }
 
+  // All frames; the screen is given up.
+  std::vector<ImageFrame> TakeFrames() {
+    if (holdsFrame_) {
+      ImageFrame frame;
+      frame.delay = delay_;
+      frame.pixels = std::move(screen_);
+      frames_.push_back(std::move(frame));
+      holdsFrame_ = false;
+    }
+    return std::move(frames_);
+  }
+
+ private:
+  void RestorePrevious() {
+    if (!restorePending_) return;
+    for (int64_t y = 0; y < savedRect_.height(); ++y)
+      std::copy_n(saved_.data() + y * savedRect_.width(), savedRect_.width(),
+                  screen_.data() + (savedRect_.top + y) * width_ + savedRect_.left);
+    restorePending_ = false;
+  }
+
+  void Keep(const Rect& area) {
+    saved_ = PixelBuffer(static_cast<size_t>(area.width() * area.height()));
+    for (int64_t y = 0; y < area.height(); ++y)
+      std::copy_n(screen_.data() + (area.top + y) * width_ + area.left, area.width(),
+                  saved_.data() + y * area.width());
+    savedRect_ = area;
+    restorePending_ = true;
+  }
+
+  int64_t width_, height_;
+  PixelBuffer screen_;
+  PixelBuffer saved_;  // the area under the previous image, when it is to be restored
+  Rect savedRect_;
+  bool restorePending_ = false;
+  bool holdsFrame_ = false;
+  int32_t delay_ = 0;
+  std::vector<ImageFrame> frames_;
+};
+
+// Walks the blocks of a GIF and composes up to maxFrames frames. Nothing,
+// with the reason in failure, when the header is bad or no image decodes.
+std::optional<GifResult> ComposeGif(const uint8_t* data, size_t size, size_t maxFrames,
+                                    const DecodeLimits& limits, DecodeFailure& failure) {
+  GifHeader header;
+  failure = ReadGifHeader(data, size, limits, header);
+  if (failure != DecodeFailure::kNone) return std::nullopt;
+  // All frames together stay within the budget.
+  const uint64_t framePixels = static_cast<uint64_t>(header.width * header.height);
+  const size_t frameLimit =
+      static_cast<size_t>(std::min<uint64_t>(maxFrames, limits.totalPixelWords / framePixels));
+
   GifResult result;
-  result.width = width;
-  result.height = height;
+  result.width = header.width;
+  result.height = header.height;
+  // Why the walk ended, should no frame come of it.
+  failure = DecodeFailure::kDamaged;
   try {
-    // The screen is made when the first image comes: a file that announces
-    // a large screen and holds no image costs nothing.
-    PixelBuffer screen;
-    PixelBuffer saved;      // the area under the previous image, when it is to be restored
-    Rect savedRect;
-    bool restorePending = false;
-
-    // Graphic control settings; disposal holds for the next image only.
-    bool transparencyOn = false;
-    unsigned transparentIndex = 0;
-    unsigned delayWord = 0;
-    unsigned disposal = 0;
-
-    // The screen itself holds the newest frame until the next image comes
-    // (then it is copied) or the walk ends (then it is moved), so the last
-    // frame costs no copy. All frames together stay within the budget.
-    const size_t budgetFrames = static_cast<size_t>(kMaxTotalPixelWords / framePixels);
-    const size_t frameLimit = std::min(maxFrames, budgetFrames);
-    bool screenHoldsFrame = false;
-    int32_t screenDelay = 0;
-
+    GifScreen screen(header.width, header.height);
+    GraphicControl control;
+    size_t pos = header.end;
     while (pos < size) {
       const uint8_t introducer = data[pos];
       if (introducer == 0x21) {
-        if (size - pos < 2) break;
-        const uint8_t label = data[pos + 1];
-        pos += 2;
-        if (label == 0xF9) {
-          if (pos >= size) break;
-          const size_t blockSize = data[pos];
-          if (blockSize >= 4 && size - pos > 4) {
-            const uint8_t packed = data[pos + 1];
-            disposal = (packed >> 2) & 7;
-            transparencyOn = (packed & 1) != 0;
-            delayWord = detail::ReadLe16(data + pos + 2);
-            transparentIndex = data[pos + 4];
-          }
-          if (!SkipSubBlocks(data, size, pos)) break;
-        } else if (label == 0x01 || label == 0xFE || label == 0xFF) {
-          if (!SkipSubBlocks(data, size, pos)) break;
-        } else {
-          break;
-        }
+        if (!ReadExtension(data, size, pos, control)) break;
         continue;
       }
       if (introducer != 0x2C) break;  // the trailer or anything unknown ends the walk
 
-      if (size - pos < 10) break;
-      const uint8_t* desc = data + pos + 1;
-      const int64_t left = detail::ReadLe16(desc);
-      const int64_t top = detail::ReadLe16(desc + 2);
-      const int64_t imageWidth = detail::ReadLe16(desc + 4);
-      const int64_t imageHeight = detail::ReadLe16(desc + 6);
-      const uint8_t packed = desc[8];
-      pos += 10;
-
+      GifImageHeader image;
+      if (!ReadImageHeader(data, size, pos, header, image)) break;
       // One more frame would pass the limit: the walk ends, earlier frames stay.
-      if (result.frames.size() + (screenHoldsFrame ? 1 : 0) >= frameLimit) break;
-
-      uint32_t colours[256];
-      unsigned colourCount = globalCount;
-      if (packed & 0x80) {
-        colourCount = 1u << ((packed & 7) + 1);
-        if (3 * colourCount > size - pos) break;
-        detail::ReadRgbPalette(data + pos, colourCount, colours);
-        pos += 3 * colourCount;
-      } else {
-        std::copy(globalColours, globalColours + 256, colours);
+      if (screen.frameCount() >= frameLimit) {
+        failure = DecodeFailure::kTooLarge;
+        break;
       }
-      // Indices beyond the table are black. While transparency is on, every
-      // index with the transparent index's colour is left undrawn.
-      bool transparent[256] = {};
-      if (transparencyOn) {
-        transparent[transparentIndex] = true;
-        if (transparentIndex < colourCount) {
-          for (unsigned i = 0; i < colourCount; ++i)
-            if (colours[i] == colours[transparentIndex]) transparent[i] = true;
-        }
-      }
-
-      if (screen.empty()) screen = PixelBuffer(static_cast<size_t>(framePixels), kInvisibleWhite);
-      if (screenHoldsFrame) {
-        ImageFrame frame;
-        frame.delay = screenDelay;
-        frame.pixels = screen;
-        result.frames.push_back(std::move(frame));
-        screenHoldsFrame = false;
-      }
-
-      // Step 1 and 2: put back what the previous image covered, then keep
-      // what this one is about to cover when it is to be put back later.
-      if (restorePending) {
-        for (int64_t y = 0; y < savedRect.height(); ++y)
-          std::copy_n(saved.data() + y * savedRect.width(), savedRect.width(),
-                      screen.data() + (savedRect.top + y) * width + savedRect.left);
-        restorePending = false;
-      }
-      Rect area;
-      area.left = std::min(left, width);
-      area.top = std::min(top, height);
-      area.right = std::min(left + imageWidth, width);
-      area.bottom = std::min(top + imageHeight, height);
-      const unsigned imageDisposal = disposal;
-      disposal = 0;
-      if (imageDisposal == 2 || imageDisposal == 3) {
-        saved = PixelBuffer(static_cast<size_t>(area.width() * area.height()));
-        for (int64_t y = 0; y < area.height(); ++y)
-          std::copy_n(screen.data() + (area.top + y) * width + area.left, area.width(),
-                      saved.data() + y * area.width());
-        savedRect = area;
-        restorePending = true;
-      }
-
-      const ImageDraw draw{screen.data(), width,       height,  area.left, area.top,
-                           imageWidth,    imageHeight, (packed & 0x40) != 0, colours,
-                           transparent};
-      if (!DecodeImageData(data, size, pos, draw)) break;
-      screenHoldsFrame = true;
-      screenDelay = delayWord == 0 ? 50 : static_cast<int32_t>(delayWord) * 10;
+      // Nothing is allocated or drawn for an image whose data is not all there.
+      size_t after = pos;
+      if (!ImageDataComplete(data, size, after, image.width, image.height)) break;
+      if (!screen.Draw(data, size, pos, image, control)) break;
+      control.disposal = 0;
     }
-    if (screenHoldsFrame) {
-      ImageFrame frame;
-      frame.delay = screenDelay;
-      frame.pixels = std::move(screen);
-      result.frames.push_back(std::move(frame));
-    }
+    result.frames = screen.TakeFrames();
   } catch (const std::bad_alloc&) {
+    failure = DecodeFailure::kTooLarge;
     return std::nullopt;
   }
   if (result.frames.empty()) return std::nullopt;
+  failure = DecodeFailure::kNone;
   return result;
 }
 
 }  // namespace
 
 std::optional<CanvasImage> DecodeGif(const uint8_t* data, size_t size, uint32_t transparentColour,
-                                     bool autoGetTransColour) {
-  std::optional<GifResult> gif = ComposeGif(data, size, SIZE_MAX);
+                                     bool autoGetTransColour, DecodeFailure* failure,
+                                     const DecodeLimits& limits) {
+  DecodeFailure reason = DecodeFailure::kNone;
+  std::optional<GifResult> gif = ComposeGif(data, size, SIZE_MAX, limits, reason);
+  if (failure) *failure = reason;
   if (!gif) return std::nullopt;
   CanvasImage image;
   image.width = static_cast<int32_t>(gif->width);
@@ -398,9 +553,12 @@ namespace detail {
 // Frame 0 as DecodeGif composes it, with the parts left transparent or
 // uncovered shown white: the screen starts invisible white, so dropping the
 // transparency byte gives exactly that.
-std::optional<StillPicture> DecodeGifFirstImage(const uint8_t* data, size_t size) {
-  std::optional<GifResult> gif = ComposeGif(data, size, 1);
-  if (!gif) return std::nullopt;
+std::optional<StillPicture> DecodeGifFirstImage(const uint8_t* data, size_t size,
+                                                DecodeFailure* failure,
+                                                const DecodeLimits& limits) {
+  DecodeFailure reason = DecodeFailure::kNone;
+  std::optional<GifResult> gif = ComposeGif(data, size, 1, limits, reason);
+  if (!gif) return Fail(failure, reason);
   StillPicture picture;
   picture.width = static_cast<int32_t>(gif->width);
   picture.height = static_cast<int32_t>(gif->height);

@@ -15,9 +15,11 @@ constexpr uint32_t kWhite = 0x00FFFFFFu;
 // c over white with opacity a (0..255), rounded.
 inline uint32_t OverWhite(uint32_t c, uint32_t a) { return (c * a + 255 * (255 - a) + 127) / 255; }
 
-std::optional<StillPicture> DecodePngIcon(const uint8_t* data, size_t size) {
-  std::optional<CanvasImage> png = DecodePng(data, size, NoColour, false);
-  if (!png || !png->usable()) return std::nullopt;
+std::optional<StillPicture> DecodePngIcon(const uint8_t* data, size_t size, DecodeFailure* failure,
+                                          const DecodeLimits& limits) {
+  std::optional<CanvasImage> png = DecodePng(data, size, NoColour, false, failure, limits);
+  if (!png) return std::nullopt;
+  if (!png->usable()) return Fail(failure, DecodeFailure::kDamaged);
   StillPicture picture;
   picture.width = png->width;
   picture.height = png->height;
@@ -30,19 +32,21 @@ std::optional<StillPicture> DecodePngIcon(const uint8_t* data, size_t size) {
   return picture;
 }
 
-std::optional<StillPicture> DecodeDibIcon(const uint8_t* data, size_t size) {
-  if (size < kMinInfoHeaderSize) return std::nullopt;
+std::optional<StillPicture> DecodeDibIcon(const uint8_t* data, size_t size, DecodeFailure* failure,
+                                          const DecodeLimits& limits) {
+  if (size < kMinInfoHeaderSize) return Fail(failure, DecodeFailure::kDamaged);
   const uint32_t infoSize = ReadLe32(data);
-  if (infoSize < kMinInfoHeaderSize) return std::nullopt;
+  if (infoSize < kMinInfoHeaderSize) return Fail(failure, DecodeFailure::kUnsupported);
   const int64_t width = static_cast<int32_t>(ReadLe32(data + 4));
   const int64_t storedHeight = static_cast<int32_t>(ReadLe32(data + 8));
   const unsigned bits = ReadLe16(data + 14);
   const uint32_t compression = ReadLe32(data + 16);
   const uint32_t coloursUsed = ReadLe32(data + 32);
-  if (!DibFormatSupported(compression, bits)) return std::nullopt;
+  if (!DibFormatSupported(compression, bits)) return Fail(failure, DecodeFailure::kUnsupported);
   // The stored height counts the XOR image and the AND mask; rows bottom up.
   const int64_t height = storedHeight / 2;
-  if (!FrameSizeAllowed(width, height)) return std::nullopt;
+  if (const DecodeFailure f = FrameSizeFailure(width, height, limits); f != DecodeFailure::kNone)
+    return Fail(failure, f);
 
   const uint64_t paletteCount = DibPaletteCount(bits, coloursUsed);
   const uint64_t xorStart = uint64_t{infoSize} + paletteCount * 4;
@@ -51,13 +55,13 @@ std::optional<StillPicture> DecodeDibIcon(const uint8_t* data, size_t size) {
   const uint64_t maskStride = DibStride(static_cast<uint64_t>(width), 1);
   // The XOR image must be there whole; mask rows that are missing count as opaque.
   if (xorStart > size || maskStart - xorStride + DibRowBytes(static_cast<uint64_t>(width), bits) > size)
-    return std::nullopt;
+    return Fail(failure, DecodeFailure::kDamaged);
 
   uint32_t palette[256];
   ReadDibPalette(data + infoSize, paletteCount, palette);
 
   std::optional<StillPicture> picture = AllocateStillPicture(width, height);
-  if (!picture) return std::nullopt;
+  if (!picture) return Fail(failure, DecodeFailure::kTooLarge);
   const size_t w = static_cast<size_t>(width);
 
   // A 32-bit image whose alpha bytes are not all 0 is blended with them.
@@ -99,12 +103,14 @@ std::optional<StillPicture> DecodeDibIcon(const uint8_t* data, size_t size) {
 
 }  // namespace
 
-std::optional<StillPicture> DecodeIcon(const uint8_t* data, size_t size) {
-  if (data == nullptr || size < kDirectoryHeaderSize) return std::nullopt;
+std::optional<StillPicture> DecodeIcon(const uint8_t* data, size_t size, DecodeFailure* failure,
+                                       const DecodeLimits& limits) {
+  if (data == nullptr || size < kDirectoryHeaderSize) return Fail(failure, DecodeFailure::kUnknownKind);
   const unsigned type = ReadLe16(data + 2);
   const size_t count = ReadLe16(data + 4);
-  if (ReadLe16(data) != 0 || (type != 1 && type != 2) || count == 0) return std::nullopt;
-  if (count * kEntrySize > size - kDirectoryHeaderSize) return std::nullopt;
+  if (ReadLe16(data) != 0 || (type != 1 && type != 2) || count == 0)
+    return Fail(failure, DecodeFailure::kUnknownKind);
+  if (count * kEntrySize > size - kDirectoryHeaderSize) return Fail(failure, DecodeFailure::kDamaged);
 
   // The first 32-pixel-wide entry with more than 15 colours, else the last.
   const uint8_t* entry = data + kDirectoryHeaderSize + (count - 1) * kEntrySize;
@@ -117,12 +123,12 @@ std::optional<StillPicture> DecodeIcon(const uint8_t* data, size_t size) {
   }
   const uint64_t offset = ReadLe32(entry + 12);
   uint64_t length = ReadLe32(entry + 8);
-  if (offset >= size) return std::nullopt;
+  if (offset >= size) return Fail(failure, DecodeFailure::kDamaged);
   if (length > size - offset) length = size - offset;  // the image's own header decides
   const uint8_t* image = data + offset;
   const size_t imageSize = static_cast<size_t>(length);
-  if (HasPngSignature(image, imageSize)) return DecodePngIcon(image, imageSize);
-  return DecodeDibIcon(image, imageSize);
+  if (HasPngSignature(image, imageSize)) return DecodePngIcon(image, imageSize, failure, limits);
+  return DecodeDibIcon(image, imageSize, failure, limits);
 }
 
 }  // namespace vantrel::picture::detail

@@ -14,17 +14,15 @@
 #include <vector>
 
 #include "picture/image.h"
+#include "picture/jpeg_stream_checks.h"
 
 namespace vantrel::picture {
 
 namespace {
 
-// The limits and input pieces of the whole-picture decoder: most scans, most
-// scans times pixels, most working memory of the library, bytes handed to
-// the library per fill from memory.
-constexpr int kMaxScans = 1000;
-constexpr uint64_t kMaxScanPixels = uint64_t{1} << 33;
-constexpr long kMaxWorkingMemory = 1L << 30;
+// The limits and input pieces of the whole-picture decoder: its default
+// limits, bytes handed to the library per fill from memory.
+constexpr DecodeLimits kLimits{};
 constexpr size_t kMemoryPiece = 4096;
 // Bytes read from a file per fill.
 constexpr size_t kFilePiece = size_t{64} << 10;
@@ -52,6 +50,7 @@ struct JpegBandJob {
   JOCTET* piece = nullptr;  // kFilePiece bytes, kept across pictures
   bool handedPiece = false;
   bool fileEnded = false;
+  DecodeFailure failure = DecodeFailure::kNone;  // why the last Open or ReadRows gave false
   Output output = Output::kBgrx;
   JDIMENSION width = 0;
   JDIMENSION height = 0;
@@ -64,7 +63,13 @@ namespace {
 JpegBandJob* JobOf(j_common_ptr cinfo) { return static_cast<JpegBandJob*>(cinfo->client_data); }
 JpegBandJob* JobOf(j_decompress_ptr cinfo) { return JobOf(reinterpret_cast<j_common_ptr>(cinfo)); }
 
-[[noreturn]] void ErrorExit(j_common_ptr cinfo) { std::longjmp(JobOf(cinfo)->jump, 1); }
+[[noreturn]] void FailWith(j_common_ptr cinfo, DecodeFailure failure) {
+  JobOf(cinfo)->failure = failure;
+  std::longjmp(JobOf(cinfo)->jump, 1);
+}
+[[noreturn]] void ErrorExit(j_common_ptr cinfo) {
+  FailWith(cinfo, detail::JpegFailureOfMessage(cinfo->err->msg_code));
+}
 void EmitMessageSilently(j_common_ptr, int) {}
 void OutputMessageSilently(j_common_ptr) {}
 
@@ -72,7 +77,8 @@ void LimitScans(j_common_ptr cinfo) {
   auto* dinfo = reinterpret_cast<j_decompress_ptr>(cinfo);
   const uint64_t scans = static_cast<uint64_t>(dinfo->input_scan_number > 0 ? dinfo->input_scan_number : 0);
   const uint64_t pixels = uint64_t{dinfo->image_width} * dinfo->image_height;
-  if (scans > kMaxScans || scans * pixels > kMaxScanPixels) ErrorExit(cinfo);
+  if (scans > kLimits.scans || (pixels != 0 && scans > kLimits.scanPixels / pixels))
+    FailWith(cinfo, DecodeFailure::kTooLarge);
 }
 
 void InitSource(j_decompress_ptr) {}
@@ -83,7 +89,7 @@ void TermSource(j_decompress_ptr) {}
 // error.
 boolean EndOfInput(j_decompress_ptr cinfo) {
   JpegBandJob* job = JobOf(cinfo);
-  if (!job->handedPiece) ErrorExit(reinterpret_cast<j_common_ptr>(cinfo));
+  if (!job->handedPiece) FailWith(reinterpret_cast<j_common_ptr>(cinfo), DecodeFailure::kDamaged);
   job->source.next_input_byte = kEndOfImage;
   job->source.bytes_in_buffer = sizeof kEndOfImage;
   return TRUE;
@@ -169,7 +175,7 @@ bool CreateDecompressor(JpegBandJob* job) {
   job->cinfo.client_data = job;
   job->created = true;  // destroying a half-created decompressor is safe
   jpeg_create_decompress(&job->cinfo);
-  job->cinfo.mem->max_memory_to_use = kMaxWorkingMemory;
+  job->cinfo.mem->max_memory_to_use = static_cast<long>(kLimits.decoderMemory);
   job->source.init_source = InitSource;
   job->source.resync_to_restart = jpeg_resync_to_restart;
   job->source.term_source = TermSource;
@@ -188,7 +194,18 @@ bool StartJob(JpegBandJob* job) {
   jpeg_read_header(&job->cinfo, TRUE);
   job->width = job->cinfo.image_width;
   job->height = job->cinfo.image_height;
-  if (!FrameSizeAllowed(job->width, job->height)) return false;
+  job->failure = FrameSizeFailure(job->width, job->height, kLimits);
+  if (job->failure != DecodeFailure::kNone) return false;
+  // A stream that ends before any scan data is damaged, as in the
+  // whole-picture decoder. The check looks no further than the library's
+  // buffer (refilled once when empty); a file piece that ends undecided is
+  // taken to go on with data.
+  job->failure = DecodeFailure::kDamaged;
+  if (job->source.bytes_in_buffer == 0) job->source.fill_input_buffer(&job->cinfo);
+  const uint8_t* next = job->source.next_input_byte;
+  const uint8_t* end = next + job->source.bytes_in_buffer;
+  if (job->data && next >= job->data && next <= job->data + job->size) end = job->data + job->size;
+  if (detail::ScanDataAt(next, end) == detail::ScanData::kNone) return false;
   switch (job->cinfo.num_components) {
     case 1:
     case 3:
@@ -204,9 +221,11 @@ bool StartJob(JpegBandJob* job) {
       break;
   }
   jpeg_start_decompress(&job->cinfo);
+  job->failure = DecodeFailure::kUnsupported;  // a layout the library should not give
   if (job->cinfo.output_width != job->width || job->cinfo.output_height != job->height) return false;
   const int components = job->cinfo.output_components;
   if (job->output == Output::kFirstComponent ? components < 1 : components != 4) return false;
+  job->failure = DecodeFailure::kNone;
   return true;
 }
 
@@ -287,6 +306,7 @@ void JpegBandReader::Finish() {
 }
 
 bool JpegBandReader::Start() {
+  job_->failure = DecodeFailure::kDamaged;
   job_->handedPiece = false;
   job_->fileEnded = false;
   job_->pos = 0;
@@ -303,6 +323,7 @@ bool JpegBandReader::Start() {
     job_->scratch = new (std::nothrow) JSAMPLE[need];
     job_->scratchSize = job_->scratch ? need : 0;
     if (!job_->scratch) {
+      job_->failure = DecodeFailure::kTooLarge;
       Finish();
       return false;
     }
@@ -339,6 +360,10 @@ bool JpegBandReader::OpenFile(int fd) {
   return Start();
 }
 
+DecodeFailure JpegBandReader::failure() const {
+  return job_ ? job_->failure : DecodeFailure::kTooLarge;  // no memory for the reader itself
+}
+
 int32_t JpegBandReader::width() const { return job_ && job_->started ? static_cast<int32_t>(job_->width) : 0; }
 int32_t JpegBandReader::height() const { return job_ && job_->started ? static_cast<int32_t>(job_->height) : 0; }
 int32_t JpegBandReader::nextRow() const {
@@ -348,10 +373,12 @@ int32_t JpegBandReader::nextRow() const {
 bool JpegBandReader::ReadRows(uint32_t* rows, int32_t count) {
   if (!job_ || !job_->started || count <= 0 || !rows) return false;
   if (static_cast<uint64_t>(job_->cinfo.output_scanline) + static_cast<uint64_t>(count) > job_->height) return false;
+  job_->failure = DecodeFailure::kDamaged;
   if (!ReadJobRows(job_, rows, static_cast<JDIMENSION>(count))) {
     Finish();
     return false;
   }
+  job_->failure = DecodeFailure::kNone;
   return true;
 }
 

@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "picture/decode.h"
+
 namespace vantrel::picture {
 
 struct JpegBandJob;  // the library's state; plain data only
@@ -28,6 +30,8 @@ class JpegBandReader {
   // ends what the previous one left.
   bool OpenMemory(const uint8_t* data, size_t size);
   bool OpenFile(int fd);
+  // Why the last Open or ReadRows gave false.
+  DecodeFailure failure() const;
 
   int32_t width() const;
   int32_t height() const;

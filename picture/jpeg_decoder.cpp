@@ -6,10 +6,13 @@
 
 #include <jpeglib.h>
 
+#include <algorithm>
+#include <climits>
 #include <csetjmp>
 #include <new>
 #include <vector>
 
+#include "picture/jpeg_stream_checks.h"
 #include "picture/pixel_memory.h"
 #include "picture/still_decoders.h"
 
@@ -18,16 +21,9 @@ namespace {
 
 // Bytes handed to the library per fill of its input buffer.
 constexpr size_t kJpegPieceSize = 4096;
-// Most scans a stream may have, and most scans times pixels: each scan of a
-// progressive stream passes over the whole picture, even an empty one, so a
-// small hostile file of many scans would take minutes. Real files have about
-// ten scans; the product allows 32 scans at the frame size limit and over a
-// hundred for a 48 MP photograph.
-constexpr int kMaxJpegScans = 1000;
-constexpr uint64_t kMaxJpegScanPixels = uint64_t{1} << 33;
-// Most working memory (coefficient store of progressive streams) the library
-// may take: enough for a progressive 4:2:0 picture at the frame size limit.
-constexpr long kMaxJpegWorkingMemory = 1L << 30;
+// The scan limits of DecodeLimits matter because each scan of a progressive
+// stream passes over the whole picture, even an empty one, so a small
+// hostile file of many scans would take minutes.
 
 const JOCTET kEndOfImage[2] = {0xFF, JPEG_EOI};
 
@@ -44,7 +40,10 @@ struct JpegJob {
   size_t size;
   size_t pos;        // first byte not yet handed to the library
   bool handedPiece;  // at least one piece of the file has been handed over
+  bool handedEnd;    // the bytes are spent and the end marker was handed over
   bool created;
+  const DecodeLimits* limits;
+  DecodeFailure failure;  // the reason when a step gives false
   JpegOutput output;
   JDIMENSION width;
   JDIMENSION height;
@@ -52,7 +51,17 @@ struct JpegJob {
 
 JpegJob* JobOf(j_common_ptr cinfo) { return static_cast<JpegJob*>(cinfo->client_data); }
 
-[[noreturn]] void ErrorExit(j_common_ptr cinfo) { std::longjmp(JobOf(cinfo)->jump, 1); }
+[[noreturn]] void ErrorExit(j_common_ptr cinfo) {
+  JpegJob* job = JobOf(cinfo);
+  job->failure = JpegFailureOfMessage(cinfo->err->msg_code);
+  std::longjmp(job->jump, 1);
+}
+// Our own refusal, with its reason.
+[[noreturn]] void FailWith(j_common_ptr cinfo, DecodeFailure failure) {
+  JpegJob* job = JobOf(cinfo);
+  job->failure = failure;
+  std::longjmp(job->jump, 1);
+}
 void EmitMessageSilently(j_common_ptr, int) {}
 void OutputMessageSilently(j_common_ptr) {}
 
@@ -60,7 +69,9 @@ void LimitScans(j_common_ptr cinfo) {
   auto* dinfo = reinterpret_cast<j_decompress_ptr>(cinfo);
   const uint64_t scans = static_cast<uint64_t>(dinfo->input_scan_number > 0 ? dinfo->input_scan_number : 0);
   const uint64_t pixels = uint64_t{dinfo->image_width} * dinfo->image_height;
-  if (scans > kMaxJpegScans || scans * pixels > kMaxJpegScanPixels) ErrorExit(cinfo);
+  const DecodeLimits& limits = *JobOf(cinfo)->limits;
+  if (scans > limits.scans || (pixels != 0 && scans > limits.scanPixels / pixels))
+    FailWith(cinfo, DecodeFailure::kTooLarge);
 }
 
 void InitSource(j_decompress_ptr) {}
@@ -78,7 +89,8 @@ boolean FillInputBuffer(j_decompress_ptr cinfo) {
     job->handedPiece = true;
     return TRUE;
   }
-  if (!job->handedPiece) ErrorExit(reinterpret_cast<j_common_ptr>(cinfo));
+  if (!job->handedPiece) FailWith(reinterpret_cast<j_common_ptr>(cinfo), DecodeFailure::kDamaged);
+  job->handedEnd = true;
   job->source.next_input_byte = kEndOfImage;
   job->source.bytes_in_buffer = sizeof kEndOfImage;
   return TRUE;
@@ -99,8 +111,19 @@ void SkipInputData(j_decompress_ptr cinfo, long count) {
   job->pos += n < job->size - job->pos ? n : job->size - job->pos;
 }
 
+// Whether the first scan, whose header the library has just read, holds
+// any data in the file.
+bool FirstScanHasData(const JpegJob* job) {
+  if (job->handedEnd) return false;
+  const uint8_t* next = job->source.next_input_byte;
+  // The library's buffer is a piece of the file; the rest of it follows.
+  if (next == nullptr || job->source.bytes_in_buffer == 0) next = job->data + job->pos;
+  return ScanDataAt(next, job->data + job->size) == ScanData::kFollows;
+}
+
 // Creates the decompressor, reads the header and chooses the output.
-// Returns false on a library error or a picture over the size limit.
+// Returns false, with the reason in the job, on a library error, a picture
+// over the limits or a file that ends before its scan data.
 bool ReadJpegHeader(JpegJob* job) {
   if (setjmp(job->jump)) return false;
   job->cinfo.err = jpeg_std_error(&job->errorManager);
@@ -110,7 +133,8 @@ bool ReadJpegHeader(JpegJob* job) {
   job->cinfo.client_data = job;
   job->created = true;  // destroying a half-created decompressor is safe
   jpeg_create_decompress(&job->cinfo);
-  job->cinfo.mem->max_memory_to_use = kMaxJpegWorkingMemory;
+  job->cinfo.mem->max_memory_to_use = static_cast<long>(
+      std::min<uint64_t>(job->limits->decoderMemory, uint64_t{LONG_MAX}));
 
   job->source.init_source = InitSource;
   job->source.fill_input_buffer = FillInputBuffer;
@@ -126,7 +150,13 @@ bool ReadJpegHeader(JpegJob* job) {
   jpeg_read_header(&job->cinfo, TRUE);
   job->width = job->cinfo.image_width;
   job->height = job->cinfo.image_height;
-  if (!FrameSizeAllowed(job->width, job->height)) return false;
+  job->failure = FrameSizeFailure(job->width, job->height, *job->limits);
+  if (job->failure != DecodeFailure::kNone) return false;
+  // A file that ends before any scan data is damaged: it would give a
+  // picture of nothing but grey, and cost its whole size in memory and time.
+  job->failure = DecodeFailure::kDamaged;
+  if (!FirstScanHasData(job)) return false;
+  job->failure = DecodeFailure::kNone;
 
   switch (job->cinfo.num_components) {
     case 1:
@@ -186,6 +216,7 @@ void ConvertRow(const JSAMPLE* samples, int components, JpegOutput output, uint3
 bool ReadJpegRows(JpegJob* job, uint32_t* pixels, JSAMPLE* scratch) {
   if (setjmp(job->jump)) return false;
   jpeg_start_decompress(&job->cinfo);
+  job->failure = DecodeFailure::kUnsupported;  // a layout the library should not give
   if (job->cinfo.output_width != job->width || job->cinfo.output_height != job->height) {
     return false;
   }
@@ -193,6 +224,7 @@ bool ReadJpegRows(JpegJob* job, uint32_t* pixels, JSAMPLE* scratch) {
   const int components = job->cinfo.output_components;
   // Four bytes per pixel (B, G, R, X or C, M, Y, K), or at least the first component.
   if (job->output == JpegOutput::kFirstComponent ? components < 1 : components != 4) return false;
+  job->failure = DecodeFailure::kDamaged;
   JSAMPROW rows[16];
   while (job->cinfo.output_scanline < job->height) {
     const JDIMENSION y = job->cinfo.output_scanline;
@@ -216,11 +248,14 @@ bool ReadJpegRows(JpegJob* job, uint32_t* pixels, JSAMPLE* scratch) {
 
 }  // namespace
 
-std::optional<StillPicture> DecodeJpeg(const uint8_t* data, size_t size) {
+std::optional<StillPicture> DecodeJpeg(const uint8_t* data, size_t size, DecodeFailure* failure,
+                                       const DecodeLimits& limits) {
   auto* job = new (std::nothrow) JpegJob{};
-  if (!job) return std::nullopt;
+  if (!job) return Fail(failure, DecodeFailure::kTooLarge);
   job->data = data;
   job->size = data ? size : 0;
+  job->limits = &limits;
+  job->failure = DecodeFailure::kDamaged;
   std::optional<StillPicture> result;
   if (ReadJpegHeader(job)) {
     try {
@@ -236,10 +271,13 @@ std::optional<StillPicture> DecodeJpeg(const uint8_t* data, size_t size) {
       if (ReadJpegRows(job, picture.pixels.data(), scratch.data())) result = std::move(picture);
     } catch (const std::bad_alloc&) {
       result.reset();
+      job->failure = DecodeFailure::kTooLarge;
     }
   }
   if (job->created) jpeg_destroy_decompress(&job->cinfo);
+  const DecodeFailure reason = job->failure;
   delete job;
+  if (!result) return Fail(failure, reason);
   return result;
 }
 

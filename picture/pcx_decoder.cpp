@@ -16,45 +16,51 @@ constexpr size_t kPaletteBlockSize = 769;
 constexpr uint64_t kMaxRunExpansion = 32;
 }  // namespace
 
-std::optional<StillPicture> DecodePcx(const uint8_t* data, size_t size) {
-  if (data == nullptr || size <= kHeaderSize) return std::nullopt;
+std::optional<StillPicture> DecodePcx(const uint8_t* data, size_t size, DecodeFailure* failure,
+                                      const DecodeLimits& limits) {
+  if (data == nullptr || size < 4 || data[0] != 0x0A || data[2] != 1)
+    return Fail(failure, DecodeFailure::kUnknownKind);
+  if (size <= kHeaderSize) return Fail(failure, DecodeFailure::kDamaged);
   const unsigned version = data[1];
   const unsigned bits = data[3];
   const unsigned planes = data[65];
-  if (data[0] != 0x0A || data[2] != 1 || version > 5 || planes != 1) return std::nullopt;
-  if (bits != 8 && bits != 1) return std::nullopt;
+  if (version > 5) return Fail(failure, DecodeFailure::kUnknownKind);
+  if (planes != 1 || (bits != 8 && bits != 1)) return Fail(failure, DecodeFailure::kUnsupported);
 
   const int64_t xMin = ReadLe16(data + 4), yMin = ReadLe16(data + 6);
   const int64_t xMax = ReadLe16(data + 8), yMax = ReadLe16(data + 10);
   const int64_t width = xMax - xMin + 1;
   const int64_t height = yMax - yMin + 1;
-  if (!FrameSizeAllowed(width, height)) return std::nullopt;
+  if (const DecodeFailure f = FrameSizeFailure(width, height, limits); f != DecodeFailure::kNone)
+    return Fail(failure, f);
   const uint64_t bytesPerLine = ReadLe16(data + 66);
-  if (bytesPerLine < DibRowBytes(static_cast<uint64_t>(width), bits)) return std::nullopt;
+  if (bytesPerLine < DibRowBytes(static_cast<uint64_t>(width), bits))
+    return Fail(failure, DecodeFailure::kDamaged);
 
   // The 8-bit palette sits in the last 769 bytes; the runs end before it.
   // 1-bit images are black and white.
   uint32_t palette[256] = {0u, 0x00FFFFFFu};
   size_t dataEnd = size;
   if (bits == 8) {
-    if (size < kHeaderSize + kPaletteBlockSize) return std::nullopt;
+    if (size < kHeaderSize + kPaletteBlockSize) return Fail(failure, DecodeFailure::kDamaged);
     const uint8_t* block = data + size - kPaletteBlockSize;
-    if (block[0] != 12) return std::nullopt;
+    if (block[0] != 12) return Fail(failure, DecodeFailure::kDamaged);
     ReadRgbPalette(block + 1, 256, palette);
     dataEnd = size - kPaletteBlockSize;
   }
 
   // Runs cannot expand the bytes there are beyond this: refuse before allocating.
   const uint64_t decodedSize = bytesPerLine * static_cast<uint64_t>(height);
-  if (decodedSize > (dataEnd - kHeaderSize) * kMaxRunExpansion) return std::nullopt;
+  if (decodedSize > (dataEnd - kHeaderSize) * kMaxRunExpansion)
+    return Fail(failure, DecodeFailure::kDamaged);
 
   std::optional<StillPicture> picture = AllocateStillPicture(width, height);
-  if (!picture) return std::nullopt;
+  if (!picture) return Fail(failure, DecodeFailure::kTooLarge);
   std::vector<uint8_t> line;
   try {
     line.resize(static_cast<size_t>(bytesPerLine));
   } catch (const std::bad_alloc&) {
-    return std::nullopt;
+    return Fail(failure, DecodeFailure::kTooLarge);
   }
 
   // Runs may carry on from one line into the next.
@@ -66,10 +72,10 @@ std::optional<StillPicture> DecodePcx(const uint8_t* data, size_t size) {
     size_t filled = 0;
     while (filled < line.size()) {
       if (runLeft == 0) {
-        if (in == end) return std::nullopt;  // truncated image data
+        if (in == end) return Fail(failure, DecodeFailure::kDamaged);  // truncated image data
         const uint8_t b = *in++;
         if (b > 192) {
-          if (in == end) return std::nullopt;
+          if (in == end) return Fail(failure, DecodeFailure::kDamaged);
           runLeft = b - 192u;
           runValue = *in++;
         } else {

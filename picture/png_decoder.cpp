@@ -29,11 +29,22 @@ struct PngJob {
   png_uint_32 height;
   int passes;
   int channels;  // of the decoded rows: 3 (RGB) or 4 (RGBA, or the words themselves)
+  const DecodeLimits* limits;
+  DecodeFailure failure;  // the reason when a step gives false
 };
 
-void PngErrorSilently(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+// libpng's errors are damage, but for its refusal of a side over our limit,
+// which it announces in a warning just before the error.
+void PngErrorSilently(png_structp png, png_const_charp) {
+  auto* job = static_cast<PngJob*>(png_get_error_ptr(png));
+  if (job->failure != DecodeFailure::kTooLarge) job->failure = DecodeFailure::kDamaged;
+  png_longjmp(png, 1);
+}
 
-void PngWarningSilently(png_structp, png_const_charp) {}
+void PngWarningSilently(png_structp png, png_const_charp message) {
+  auto* job = static_cast<PngJob*>(png_get_error_ptr(png));
+  if (std::strstr(message, "user limit")) job->failure = DecodeFailure::kTooLarge;
+}
 
 // Copies the next bytes of the file; a read past its end is a library error.
 void ReadFromMemory(png_structp png, png_bytep out, size_t count) {
@@ -50,9 +61,11 @@ void ReadFromMemory(png_structp png, png_bytep out, size_t count) {
 bool ReadPngHeader(PngJob* job) {
   job->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, job, PngErrorSilently,
                                     PngWarningSilently);
+  job->failure = DecodeFailure::kTooLarge;  // no memory for the library's structures
   if (!job->png) return false;
   job->info = png_create_info_struct(job->png);
   if (!job->info) return false;
+  job->failure = DecodeFailure::kDamaged;
   if (setjmp(png_jmpbuf(job->png))) return false;
 
   png_set_user_limits(job->png, kMaxPngSide, kMaxPngSide);
@@ -61,7 +74,8 @@ bool ReadPngHeader(PngJob* job) {
 
   job->width = png_get_image_width(job->png, job->info);
   job->height = png_get_image_height(job->png, job->info);
-  if (!FrameSizeAllowed(job->width, job->height)) return false;
+  job->failure = FrameSizeFailure(job->width, job->height, *job->limits);
+  if (job->failure != DecodeFailure::kNone) return false;
 
   const int colourType = png_get_color_type(job->png, job->info);
   png_color_16p background = nullptr;
@@ -89,6 +103,7 @@ bool ReadPngHeader(PngJob* job) {
   png_read_update_info(job->png, job->info);
 
   job->channels = png_get_channels(job->png, job->info);
+  job->failure = DecodeFailure::kUnsupported;  // a layout the transformations do not give
   if (png_get_bit_depth(job->png, job->info) != 8) return false;
   if (interlaced ? job->channels != 4 : job->channels != 3 && job->channels != 4) return false;
   return png_get_rowbytes(job->png, job->info) == size_t{job->width} * job->channels;
@@ -138,10 +153,13 @@ void ReadPngEnd(PngJob* job) {
 }  // namespace
 
 std::optional<CanvasImage> DecodePng(const uint8_t* data, size_t size, uint32_t transparentColour,
-                                     bool autoGetTransColour) {
+                                     bool autoGetTransColour, DecodeFailure* failure,
+                                     const DecodeLimits& limits) {
   PngJob job{};
   job.data = data;
   job.size = data ? size : 0;
+  job.limits = &limits;
+  job.failure = DecodeFailure::kNone;
   std::optional<CanvasImage> result;
   if (ReadPngHeader(&job)) {
     try {
@@ -161,9 +179,11 @@ std::optional<CanvasImage> DecodePng(const uint8_t* data, size_t size, uint32_t 
       }
     } catch (const std::bad_alloc&) {
       result.reset();
+      job.failure = DecodeFailure::kTooLarge;
     }
   }
   if (job.png) png_destroy_read_struct(&job.png, job.info ? &job.info : nullptr, nullptr);
+  if (failure) *failure = result ? DecodeFailure::kNone : job.failure;
   return result;
 }
 

@@ -1,5 +1,6 @@
 // The readers behind DecodeStill, one per kind. Each takes the whole file
-// and returns nothing when the bytes are not a picture it can read.
+// and returns nothing, with the reason in failure, when the bytes are not a
+// picture it can read within the limits.
 #pragma once
 
 #include <cstring>
@@ -21,6 +22,12 @@ inline bool HasPngSignature(const uint8_t* data, size_t size) {
   return size >= 8 && std::memcmp(data, kSignature, sizeof kSignature) == 0;
 }
 
+// The empty result with its reason: `return Fail(failure, DecodeFailure::kDamaged);`.
+inline std::nullopt_t Fail(DecodeFailure* failure, DecodeFailure reason) {
+  if (failure) *failure = reason;
+  return std::nullopt;
+}
+
 // A picture of width x height pixels (a size FrameSizeAllowed accepts) for
 // a reader to fill; nothing when there is no memory for it.
 inline std::optional<StillPicture> AllocateStillPicture(int64_t width, int64_t height) {
@@ -35,12 +42,23 @@ inline std::optional<StillPicture> AllocateStillPicture(int64_t width, int64_t h
   return picture;
 }
 
-std::optional<StillPicture> DecodeBmp(const uint8_t* data, size_t size);
-std::optional<StillPicture> DecodeJpeg(const uint8_t* data, size_t size);
+// Each sets *failure (when given) only when it gives nothing.
+std::optional<StillPicture> DecodeBmp(const uint8_t* data, size_t size,
+                                      DecodeFailure* failure = nullptr,
+                                      const DecodeLimits& limits = DecodeLimits{});
+std::optional<StillPicture> DecodeJpeg(const uint8_t* data, size_t size,
+                                       DecodeFailure* failure = nullptr,
+                                       const DecodeLimits& limits = DecodeLimits{});
 // ICO (resourceType 1) and CUR (2): the chosen entry drawn over white.
-std::optional<StillPicture> DecodeIcon(const uint8_t* data, size_t size);
-std::optional<StillPicture> DecodePcx(const uint8_t* data, size_t size);
+std::optional<StillPicture> DecodeIcon(const uint8_t* data, size_t size,
+                                       DecodeFailure* failure = nullptr,
+                                       const DecodeLimits& limits = DecodeLimits{});
+std::optional<StillPicture> DecodePcx(const uint8_t* data, size_t size,
+                                      DecodeFailure* failure = nullptr,
+                                      const DecodeLimits& limits = DecodeLimits{});
 // First image of a GIF, composed as DecodeGif composes frame 0, over white.
-std::optional<StillPicture> DecodeGifFirstImage(const uint8_t* data, size_t size);
+std::optional<StillPicture> DecodeGifFirstImage(const uint8_t* data, size_t size,
+                                                DecodeFailure* failure = nullptr,
+                                                const DecodeLimits& limits = DecodeLimits{});
 
 }  // namespace vantrel::picture::detail

@@ -344,6 +344,40 @@ TEST_F(StampProgram, DamagedBackgroundAmongGoodOnesFailsAloneAndExitsOne) {
   EXPECT_EQ(test::ReadBmp32(test::ReadAll(Path("out/c.bmp"))).width, 40);
 }
 
+// Each background that does not decode is named with the reason, one line
+// each, and the good one is still stamped.
+TEST_F(StampProgram, EachBackgroundThatFailsToDecodeSaysWhy) {
+  auto cut = test::MakeJpeg(40, 30, 90, Smooth);
+  cut.resize(40);
+  auto compressed = test::MakeBmp24(4, 2, Smooth);
+  compressed[30] = 1;  // run-length coding
+  // A GIF whose screen is 65535 x 65535.
+  const std::vector<uint8_t> huge = {'G', 'I', 'F', '8', '9', 'a', 0xFF, 0xFF, 0xFF, 0xFF,
+                                     0, 0, 0, ';'};
+  const std::vector<uint8_t> text = {'h', 'e', 'l', 'l', 'o', ',', ' ', 'w', 'o', 'r', 'l', 'd'};
+  struct Case {
+    const char* file;
+    std::vector<uint8_t> bytes;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"x.jpg", cut, "damaged or cut short"},
+      {"notes.png", text, "not a picture of a kind we read"},
+      {"rle.bmp", compressed, "a variant we do not read"},
+      {"huge.gif", huge, "larger than the limit"},
+  };
+  fs::create_directories(Path("holiday"));
+  std::vector<std::string> args = {"-q", "-o", Path("out"), Put("a.bmp", test::MakeBmp24(20, 10, Smooth))};
+  for (const Case& c : cases) args.push_back(Put(std::string("holiday/") + c.file, c.bytes));
+  const RunResult r = Run(args);
+  EXPECT_EQ(r.exitCode, 1);
+  for (const Case& c : cases) {
+    const std::string line = Path(std::string("holiday/") + c.file) + ": " + c.reason + "\n";
+    EXPECT_NE(r.err.find(line), std::string::npos) << c.file << " in:\n" << r.err;
+  }
+  EXPECT_EQ(Listing(Path("out")), (std::vector<std::string>{"a.bmp"}));
+}
+
 TEST_F(StampProgram, OutputThatCannotBeWrittenIsReportedAndTheRestGoOn) {
   const std::string a = Put("a.bmp", test::MakeBmp24(20, 10, Smooth));
   const std::string b = Put("b.bmp", test::MakeBmp24(20, 10, Smooth));

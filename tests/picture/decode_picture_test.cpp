@@ -4,6 +4,8 @@
 #include <iterator>
 #include <string>
 
+#include <zlib.h>
+
 #include "picture/decode.h"
 #include "picture/still_decoders.h"
 #include "tests/support/fixture_writers.h"
@@ -13,6 +15,8 @@ namespace vantrel::picture {
 namespace {
 
 using testing::Bytes;
+
+bool HasPngSignature(const Bytes& b) { return detail::HasPngSignature(b.data(), b.size()); }
 
 std::vector<uint8_t> ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -89,7 +93,15 @@ struct Route {
   const char* name;
   Bytes bytes;
   int32_t width, height, frames;  // 0 x 0: the empty image
+  DecodeFailure failure = DecodeFailure::kNone;
 };
+
+// A 2 x 1 BMP with the header field at offset set to value.
+Bytes BmpWith(size_t offset, uint32_t value) {
+  Bytes b = Bmp2x1();
+  for (int i = 0; i < 4; ++i) b[offset + i] = static_cast<uint8_t>(value >> (8 * i));
+  return b;
+}
 
 TEST(DecodePicture, RoutesByFirstBytes) {
   Bytes pngDamaged = PngRgba3x2();
@@ -104,6 +116,19 @@ TEST(DecodePicture, RoutesByFirstBytes) {
   gif87[4] = '7';
   Bytes gif88 = Gif2Frames();
   gif88[4] = '8';
+  Bytes gifHuge = Gif2Frames();  // a 65535 x 65535 screen
+  for (size_t i : {6, 7, 8, 9}) gifHuge[i] = 0xFF;
+  Bytes jpegCut = Jpeg16();
+  jpegCut.resize(40);
+  Bytes pcxPlanes = Pcx(8, 5);
+  pcxPlanes[65] = 3;
+  Bytes pngTall = PngRgba3x2();  // height 2^31 - 1: over libpng's own side limit
+  for (size_t i : {20, 21, 22}) pngTall[i] = i == 20 ? 0x7F : 0xFF;
+  const uLong ihdrCrc = crc32(0, pngTall.data() + 12, 17);  // type and data of IHDR
+  for (int i = 0; i < 4; ++i) pngTall[29 + i] = static_cast<uint8_t>(ihdrCrc >> (24 - 8 * i));
+  Bytes bmpHuge = BmpWith(18, 16385);  // 16385 x 16384: one column over the frame limit
+  bmpHuge = [&] { Bytes b = bmpHuge; b[22] = 0; b[23] = 0x40; return b; }();
+  using F = DecodeFailure;
 
   const std::vector<Route> routes = {
       {"BMP", Bmp2x1(), 2, 1, 1},
@@ -115,26 +140,92 @@ TEST(DecodePicture, RoutesByFirstBytes) {
       {"CUR", Icon(2), 4, 3, 1},
       {"PCX 8-bit", Pcx(8, 5), 5, 2, 1},
       {"PCX 1-bit version 3", Pcx(1, 3), 5, 2, 1},
-      {"PCX 1-bit version 5 is not taken", Pcx(1, 5), 0, 0, 0},
-      {"no bytes", {}, 0, 0, 0},
-      {"two bytes BM", {'B', 'M'}, 0, 0, 0},
-      {"five bytes of JPEG", {0xFF, 0xD8, 0xFF, 0xE0, 0x00}, 0, 0, 0},
-      {"icon with count 0", {0, 0, 1, 0, 0, 0, 0, 0}, 0, 0, 0},
-      {"unknown kind", {'h', 'e', 'l', 'l', 'o', '!', '!'}, 0, 0, 0},
-      {"damaged PNG", pngDamaged, 0, 0, 0},
-      {"PNG signature before a BMP", pngThenBmp, 0, 0, 0},
-      {"damaged GIF", gifDamaged, 0, 0, 0},
-      {"GIF88a is no GIF", gif88, 0, 0, 0},
+      {"PCX 1-bit version 5 is not taken", Pcx(1, 5), 0, 0, 0, F::kUnknownKind},
+      {"no bytes", {}, 0, 0, 0, F::kUnknownKind},
+      {"two bytes BM", {'B', 'M'}, 0, 0, 0, F::kDamaged},
+      {"five bytes of JPEG", {0xFF, 0xD8, 0xFF, 0xE0, 0x00}, 0, 0, 0, F::kDamaged},
+      {"icon with count 0", {0, 0, 1, 0, 0, 0, 0, 0}, 0, 0, 0, F::kUnknownKind},
+      {"unknown kind", {'h', 'e', 'l', 'l', 'o', '!', '!'}, 0, 0, 0, F::kUnknownKind},
+      {"damaged PNG", pngDamaged, 0, 0, 0, F::kDamaged},
+      {"PNG signature before a BMP", pngThenBmp, 0, 0, 0, F::kDamaged},
+      {"PNG over the side limit", pngTall, 0, 0, 0, F::kTooLarge},
+      {"damaged GIF", gifDamaged, 0, 0, 0, F::kDamaged},
+      {"GIF88a is no GIF", gif88, 0, 0, 0, F::kUnknownKind},
+      {"GIF screen over the frame limit", gifHuge, 0, 0, 0, F::kTooLarge},
+      {"JPEG cut inside its header", jpegCut, 0, 0, 0, F::kDamaged},
+      {"run-length BMP", BmpWith(30, 1), 0, 0, 0, F::kUnsupported},
+      {"BMP of 16385 x 16384", bmpHuge, 0, 0, 0, F::kTooLarge},
+      {"BMP of width 0", BmpWith(18, 0), 0, 0, 0, F::kDamaged},
+      {"PCX of three planes", pcxPlanes, 0, 0, 0, F::kUnsupported},
   };
   for (const Route& r : routes) {
     SCOPED_TRACE(r.name);
-    const CanvasImage image = DecodePicture(r.bytes, NoColour, false);
+    DecodeFailure failure = DecodeFailure::kUnknownKind;
+    const CanvasImage image = DecodePicture(r.bytes, NoColour, false, &failure);
+    EXPECT_EQ(failure, r.failure) << DecodeFailureText(failure);
     EXPECT_EQ(image.width, r.width);
     EXPECT_EQ(image.height, r.height);
     ASSERT_EQ(image.frameCount(), r.frames);
     for (const ImageFrame& f : image.frames) {
       EXPECT_EQ(f.pixels.size(), size_t(r.width) * size_t(r.height));
     }
+  }
+}
+
+// The frame limit holds on every route: a picture of exactly the limit
+// decodes, one pixel fewer allowed refuses it as too large.
+TEST(DecodePicture, FrameLimitHoldsOnEveryRoute) {
+  const Route routes[] = {
+      {"BMP", Bmp2x1(), 2, 1, 1},         {"JPEG", Jpeg16(), 16, 8, 1},
+      {"PNG", PngRgba3x2(), 3, 2, 1},     {"GIF", Gif2Frames(), 2, 2, 2},
+      {"ICO", Icon(1), 4, 3, 1},          {"PCX", Pcx(8, 5), 5, 2, 1},
+  };
+  for (const Route& r : routes) {
+    SCOPED_TRACE(r.name);
+    DecodeLimits limits;
+    limits.framePixels = uint64_t(r.width) * uint64_t(r.height);
+    DecodeFailure failure = DecodeFailure::kUnknownKind;
+    EXPECT_EQ(DecodePicture(r.bytes, NoColour, false, &failure, limits).frameCount(), r.frames);
+    EXPECT_EQ(failure, DecodeFailure::kNone);
+    limits.framePixels -= 1;
+    EXPECT_FALSE(DecodePicture(r.bytes, NoColour, false, &failure, limits).usable());
+    EXPECT_EQ(failure, DecodeFailure::kTooLarge);
+    failure = DecodeFailure::kNone;
+    EXPECT_FALSE(DecodeStill(r.bytes.data(), r.bytes.size(), &failure, limits));
+    EXPECT_EQ(failure, HasPngSignature(r.bytes) ? DecodeFailure::kUnknownKind
+                                                : DecodeFailure::kTooLarge);
+  }
+}
+
+// The JPEG library's limits: scans of a progressive stream and its working
+// memory for the coefficients.
+TEST(DecodePicture, JpegScanAndMemoryLimits) {
+  // Tall enough that its coefficients do not fit in one access window of
+  // the library's memory manager.
+  testing::JpegFixture s;
+  s.width = 16;
+  s.height = 1024;
+  s.progressive = true;
+  s.samples.assign(16 * 1024 * 3, 0);
+  for (size_t i = 0; i < s.samples.size(); ++i) s.samples[i] = static_cast<uint8_t>(i * 7);
+  const Bytes file = testing::WriteJpeg(s);
+  struct Case {
+    const char* name;
+    void (*set)(DecodeLimits&);
+    bool decodes;
+  };
+  const Case cases[] = {
+      {"defaults", [](DecodeLimits&) {}, true},
+      {"two scans", [](DecodeLimits& l) { l.scans = 2; }, false},
+      {"scans times pixels of two scans", [](DecodeLimits& l) { l.scanPixels = 2 * 16 * 1024; }, false},
+      {"a few kilobytes of working memory", [](DecodeLimits& l) { l.decoderMemory = 4096; }, false},
+  };
+  for (const Case& c : cases) {
+    DecodeLimits limits;
+    c.set(limits);
+    DecodeFailure failure = DecodeFailure::kUnknownKind;
+    EXPECT_EQ(DecodePicture(file, NoColour, false, &failure, limits).usable(), c.decodes) << c.name;
+    EXPECT_EQ(failure, c.decodes ? DecodeFailure::kNone : DecodeFailure::kTooLarge) << c.name;
   }
 }
 

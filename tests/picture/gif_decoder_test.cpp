@@ -377,6 +377,76 @@ TEST(DecodeGif, LargeScreenWithoutAnImageAllocatesNothingLarge) {
   EXPECT_LT(record.largest(), size_t{1} << 20);
 }
 
+// A 4096 x 65535 screen (just within the frame limit) whose one image has
+// no usable data: nothing may be allocated for the screen, whichever way
+// the data fails. The first case is the whole 23-byte file.
+TEST(DecodeGif, LargeScreenWithAnImageWithoutDataAllocatesNothingLarge) {
+  struct Case {
+    const char* name;
+    std::optional<Bytes> data;  // the image's data after its descriptor; none: the file ends
+    bool trailer;
+    uint16_t imageWidth = 1, imageHeight = 1;
+  };
+  const Case cases[] = {
+      {"descriptor and nothing after", std::nullopt, false},
+      {"minimum code size only", Bytes{2}, false},
+      {"minimum code size 12", Bytes{12, 1, 0x00, 0}, true},
+      {"no sub-blocks", Bytes{2, 0}, true},
+      {"a few pixels of a whole-screen image", Bytes{2, 2, 0x0C, 0x00, 0}, true, 4096, 65535},
+      {"a code beyond the table", Bytes{2, 1, 0xFF, 0}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GifFixture s;
+    s.width = 4096;
+    s.height = 65535;
+    s.trailer = c.trailer;
+    GifImage im;
+    im.width = c.imageWidth;
+    im.height = c.imageHeight;
+    im.rawData = c.data.value_or(Bytes{});
+    s.images = {im};
+    const Bytes file = WriteGif(s);
+    if (!c.data) {
+      ASSERT_EQ(file.size(), 23u);
+    }
+    testing::RecordLargestAllocation record;
+    DecodeFailure failure = DecodeFailure::kNone;
+    EXPECT_FALSE(DecodeGif(file.data(), file.size(), NoColour, false, &failure));
+    EXPECT_EQ(failure, DecodeFailure::kDamaged);
+    failure = DecodeFailure::kNone;
+    EXPECT_FALSE(detail::DecodeGifFirstImage(file.data(), file.size(), &failure));
+    EXPECT_EQ(failure, DecodeFailure::kDamaged);
+    EXPECT_LT(record.largest(), size_t{1} << 20);
+  }
+}
+
+// The frames of an animation stop at the budget of all frames together;
+// a budget below one frame leaves nothing, and says so.
+TEST(DecodeGif, FramesStopAtTheTotalBudget) {
+  GifFixture s;
+  s.width = 2;
+  s.height = 2;
+  s.globalPalette = kPalette;
+  s.images = {Filled(0, 0, 2, 2, 0), Filled(0, 0, 1, 1, 1), Filled(1, 1, 1, 1, 2)};
+  const Bytes file = WriteGif(s);
+  struct Case {
+    const char* name;
+    uint64_t totalPixelWords;
+    int frames;
+  };
+  const Case cases[] = {{"all", 12, 3}, {"two", 11, 2}, {"one", 4, 1}, {"none", 3, 0}};
+  for (const Case& c : cases) {
+    DecodeLimits limits;
+    limits.totalPixelWords = c.totalPixelWords;
+    DecodeFailure failure = DecodeFailure::kUnknownKind;
+    const std::optional<CanvasImage> image =
+        DecodeGif(file.data(), file.size(), NoColour, false, &failure, limits);
+    EXPECT_EQ(image ? image->frameCount() : 0, c.frames) << c.name;
+    EXPECT_EQ(failure, c.frames ? DecodeFailure::kNone : DecodeFailure::kTooLarge) << c.name;
+  }
+}
+
 TEST(DecodeGifFirstImage, ComposesFrameZeroOverWhite) {
   GifFixture s;
   s.width = 3;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "picture/still_decoders.h"
+#include "tests/support/failing_allocations.h"
 #include "tests/support/picture_writers.h"
 
 namespace vantrel::picture {
@@ -202,6 +203,85 @@ TEST(DecodeJpeg, RejectedInputGivesNothing) {
   };
   for (const Case& c : cases) {
     EXPECT_FALSE(Decode(c.bytes).has_value()) << c.name;
+  }
+}
+
+// The offset of the first byte after the first scan header of a file.
+size_t AfterFirstScanHeader(const std::vector<uint8_t>& file) {
+  size_t pos = 2;
+  while (pos + 4 <= file.size() && file[pos] == 0xFF) {
+    const size_t length = (size_t{file[pos + 2]} << 8) | file[pos + 3];
+    if (file[pos + 1] == 0xDA) return pos + 2 + length;
+    pos += 2 + length;
+  }
+  ADD_FAILURE() << "no scan header";
+  return file.size();
+}
+
+// A 16 x 16 stream whose frame header claims 16384 x 16384 (2^28 pixels,
+// within the frame limit), cut after the first scan header.
+std::vector<uint8_t> BigHeaderWithoutScanData(bool progressive, const std::vector<uint8_t>& tail) {
+  JpegFixture fixture;
+  fixture.width = 16;
+  fixture.height = 16;
+  fixture.progressive = progressive;
+  fixture.samples = Gradient(16, 16, 3);
+  std::vector<uint8_t> file = WriteJpeg(fixture);
+  const uint8_t sof = progressive ? 0xC2 : 0xC0;
+  for (size_t i = 0; i + 9 < file.size(); ++i) {
+    if (file[i] == 0xFF && file[i + 1] == sof) {
+      file[i + 5] = 0x40;
+      file[i + 6] = 0x00;
+      file[i + 7] = 0x40;
+      file[i + 8] = 0x00;
+      break;
+    }
+  }
+  file.resize(AfterFirstScanHeader(file));
+  file.insert(file.end(), tail.begin(), tail.end());
+  return file;
+}
+
+// A file whose bytes end before any scan data is damaged at once: no
+// picture of the size the header claims is made.
+TEST(DecodeJpeg, NoScanDataIsDamagedAndAllocatesNothingLarge) {
+  struct Case {
+    const char* name;
+    bool progressive;
+    std::vector<uint8_t> tail;  // after the first scan header
+  };
+  const Case cases[] = {
+      {"baseline ends after the scan header", false, {}},
+      {"progressive ends after the scan header", true, {}},
+      {"end marker right after the scan header", false, {0xFF, 0xD9}},
+      {"fill bytes and a restart marker, then the end", true, {0xFF, 0xFF, 0xFF, 0xD0, 0xFF, 0xD9}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<uint8_t> file = BigHeaderWithoutScanData(c.progressive, c.tail);
+    testing::RecordLargestAllocation record;
+    DecodeFailure failure = DecodeFailure::kNone;
+    EXPECT_FALSE(detail::DecodeJpeg(file.data(), file.size(), &failure));
+    EXPECT_EQ(failure, DecodeFailure::kDamaged);
+    EXPECT_LT(record.largest(), size_t{1} << 20);
+  }
+}
+
+// Cut one byte into the scan data, the file still shows what it has at its
+// full size, as with any other cut inside the scans.
+TEST(DecodeJpeg, OneByteOfScanDataStillDecodes) {
+  for (const bool progressive : {false, true}) {
+    JpegFixture fixture;
+    fixture.width = 32;
+    fixture.height = 16;
+    fixture.progressive = progressive;
+    fixture.samples = Gradient(32, 16, 3);
+    std::vector<uint8_t> file = WriteJpeg(fixture);
+    file.resize(AfterFirstScanHeader(file) + 1);
+    const std::optional<StillPicture> picture = Decode(file);
+    ASSERT_TRUE(picture) << progressive;
+    EXPECT_EQ(picture->width, 32);
+    EXPECT_EQ(picture->height, 16);
   }
 }
 
