@@ -355,6 +355,24 @@ TEST_F(StampProgram, EachBackgroundThatFailsToDecodeSaysWhy) {
   const std::vector<uint8_t> huge = {'G', 'I', 'F', '8', '9', 'a', 0xFF, 0xFF, 0xFF, 0xFF,
                                      0, 0, 0, ';'};
   const std::vector<uint8_t> text = {'h', 'e', 'l', 'l', 'o', ',', ' ', 'w', 'o', 'r', 'l', 'd'};
+  // A header claiming 16384 x 16384 and no scan data after the scan header:
+  // refused at once, not streamed as a gigabyte of grey.
+  auto noScan = test::MakeJpeg(16, 16, 90, Smooth);
+  for (size_t pos = 2; pos + 4 <= noScan.size();) {
+    const uint8_t marker = noScan[pos + 1];
+    const size_t segmentEnd = pos + 2 + ((size_t{noScan[pos + 2]} << 8) | noScan[pos + 3]);
+    if (marker == 0xC0) {
+      noScan[pos + 5] = 0x40;  // height 16384
+      noScan[pos + 6] = 0x00;
+      noScan[pos + 7] = 0x40;  // width 16384
+      noScan[pos + 8] = 0x00;
+    }
+    if (marker == 0xDA) {
+      noScan.resize(segmentEnd);
+      break;
+    }
+    pos = segmentEnd;
+  }
   struct Case {
     const char* file;
     std::vector<uint8_t> bytes;
@@ -362,6 +380,7 @@ TEST_F(StampProgram, EachBackgroundThatFailsToDecodeSaysWhy) {
   };
   const Case cases[] = {
       {"x.jpg", cut, "damaged or cut short"},
+      {"grey.jpg", noScan, "damaged or cut short"},
       {"notes.png", text, "not a picture of a kind we read"},
       {"rle.bmp", compressed, "a variant we do not read"},
       {"huge.gif", huge, "larger than the limit"},
