@@ -7,7 +7,8 @@
 #include "app/shell.h"
 #include "canvas/cartoon_box.h"
 #include "canvas/cartoon_object.h"
-#include "editor/file_bytes.h"
+#include "picture/atomic_output_file.h"
+#include "picture/picture_file.h"
 #include "shared/canvas_settings.h"
 
 namespace vantrel::app {
@@ -118,17 +119,17 @@ void QtEditorHost::ProcessPendingMessages() { shell_.ProcessPendingMessages(); }
 
 editor::Bytes QtEditorHost::ReadFileBytes(const std::string& path) {
   try {
-    return editor::ReadFileBytes(path);
+    return picture::ReadPictureFile(path).value_or(editor::Bytes{});
   } catch (const std::bad_alloc&) {
     return {};
   }
 }
 
 bool QtEditorHost::WriteFileBytes(const std::string& path, const editor::Bytes& bytes) {
-  return editor::WriteFileBytes(path, bytes);
+  return picture::WriteFileAtomically(path, bytes);
 }
 
-bool QtEditorHost::FileExists(const std::string& path) { return editor::FileExists(path); }
+bool QtEditorHost::FileExists(const std::string& path) { return picture::PathExists(path); }
 
 void QtEditorHost::SetBusy(bool busy) {
   if (busy) {

@@ -12,7 +12,7 @@
 #include "bench/headless_editor_host.h"
 #include "picture/decode.h"
 #include "editor/editor.h"
-#include "editor/file_bytes.h"
+#include "picture/atomic_output_file.h"
 #include "tests/support/picture_writers.h"
 
 namespace vantrel::bench {
@@ -55,8 +55,8 @@ struct Fixture {
     jpeg = MakeJpeg();
     photo = (dir / "photo.jpg").string();
     watermark = (dir / "emblem.png").string();
-    editor::WriteFileBytes(photo, jpeg);
-    editor::WriteFileBytes(watermark, assets::Emblem());
+    picture::WriteFileAtomically(photo, jpeg);
+    picture::WriteFileAtomically(watermark, assets::Emblem());
   }
   ~Fixture() { std::filesystem::remove_all(dir); }
 };

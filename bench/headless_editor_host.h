@@ -14,8 +14,9 @@
 
 #include "canvas/cartoon_box.h"
 #include "canvas/cartoon_object.h"
+#include "picture/atomic_output_file.h"
+#include "picture/picture_file.h"
 #include "editor/editor_host.h"
-#include "editor/file_bytes.h"
 #include "editor/window_ids.h"
 #include "shared/canvas_settings.h"
 
@@ -111,10 +112,12 @@ class HeadlessEditorHost : public editor::EditorHost, public canvas::CanvasHost 
   void ShowMessage(const std::string& text) override { lastMessage = text; }
   bool AskYesNo(const std::string&) override { return true; }
   void ProcessPendingMessages() override { Repaint(); }
-  editor::Bytes ReadFileBytes(const std::string& path) override { return editor::ReadFileBytes(path); }
+  editor::Bytes ReadFileBytes(const std::string& path) override {
+    return picture::ReadPictureFile(path).value_or(editor::Bytes{});
+  }
   bool WriteFileBytes(const std::string& path, const editor::Bytes& bytes) override {
     lastWrittenSize = bytes.size();
-    return writeToDisk ? editor::WriteFileBytes(path, bytes) : true;
+    return writeToDisk ? picture::WriteFileAtomically(path, bytes) : true;
   }
   bool FileExists(const std::string&) override { return false; }
   void SetBusy(bool) override {}

@@ -14,7 +14,8 @@
 #include <thread>
 
 #include "assets/embedded_assets.h"
-#include "cli/atomic_output.h"
+#include "picture/atomic_output_file.h"
+#include "picture/picture_file.h"
 #include "cli/stamp_composition.h"
 #include "cli/stamp_worker.h"
 #include "cli/streaming_stamp.h"
@@ -106,7 +107,7 @@ bool StampOne(const StampTask& task, StampWorker& worker, const StampOptions& op
     }
   }
 
-  AtomicOutputFile out;
+  picture::AtomicOutputFile out;
   const StampOutcome outcome = worker.Stamp(task.background, task.output, out);
   switch (outcome.failedAt) {
     case StampOutcome::Step::kDone:
@@ -135,61 +136,6 @@ bool StampOne(const StampTask& task, StampWorker& worker, const StampOptions& op
 }
 
 }  // namespace
-
-std::optional<picture::PictureBytes> ReadPictureFile(const std::string& path, std::string* error) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    *error = std::strerror(errno);
-    return std::nullopt;
-  }
-  struct stat st;
-  const bool statOk = fstat(fd, &st) == 0;
-  if (!statOk || S_ISDIR(st.st_mode)) {
-    *error = statOk ? "it is a folder" : std::strerror(errno);
-    close(fd);
-    return std::nullopt;
-  }
-  picture::PictureBytes bytes;
-  if (S_ISREG(st.st_mode)) {
-    if (static_cast<uint64_t>(st.st_size) > kMaxInputFileBytes) {
-      *error = "too large to be a picture";
-      close(fd);
-      return std::nullopt;
-    }
-    // One byte more than the file, so the read that finds its end still
-    // fits and the bytes are never moved to a larger block.
-    bytes.reserve(static_cast<size_t>(st.st_size) + 1);
-  }
-  constexpr size_t kChunk = size_t{1} << 20;
-  for (;;) {
-    const size_t have = bytes.size();
-    if (have >= kMaxInputFileBytes) {
-      *error = "too large to be a picture";
-      close(fd);
-      return std::nullopt;
-    }
-    const size_t want = bytes.capacity() > have ? bytes.capacity() - have : kChunk;
-    bytes.resize(have + want);
-    const ssize_t n = read(fd, bytes.data() + have, want);
-    if (n < 0) {
-      if (errno == EINTR) {
-        bytes.resize(have);
-        continue;
-      }
-      *error = std::strerror(errno);
-      close(fd);
-      return std::nullopt;
-    }
-    bytes.resize(have + static_cast<size_t>(n));
-    if (n == 0) break;
-  }
-  close(fd);
-  if (bytes.empty()) {
-    *error = "the file is empty";
-    return std::nullopt;
-  }
-  return bytes;
-}
 
 OutputPlan PlanOutputs(const StampOptions& options) {
   OutputPlan plan;
@@ -244,7 +190,7 @@ int RunStamp(const StampOptions& options, std::FILE* err, bool showProgress) {
   const std::string wmName = options.watermark.value_or("the built-in emblem");
   if (options.watermark) {
     std::string error;
-    std::optional<picture::PictureBytes> bytes = ReadPictureFile(*options.watermark, &error);
+    std::optional<picture::PictureBytes> bytes = picture::ReadPictureFile(*options.watermark, &error);
     if (!bytes) {
       std::fprintf(err, "vantrel-stamp: the watermark %s cannot be read: %s\n", wmName.c_str(),
                    error.c_str());

@@ -18,13 +18,6 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitSomeFailed = 1;
 inline constexpr int kExitUsage = 2;
 
-// Largest input file read: a 32-bit BMP of the decoders' largest frame
-// (2^28 pixels) with room for its headers; anything bigger cannot decode.
-inline constexpr uint64_t kMaxInputFileBytes = (uint64_t{1} << 30) + (uint64_t{1} << 20);
-
-// The whole file, or nothing with the reason.
-std::optional<picture::PictureBytes> ReadPictureFile(const std::string& path, std::string* error);
-
 struct StampTask {
   std::string background;
   std::string output;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/atomic_output.h"
+#include "picture/atomic_output_file.h"
 #include "cli/batch_runner.h"
 #include "cli/stamp_options.h"
 
@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
     case ParseResult::Kind::kRun:
       break;
   }
-  RememberUmask();
-  RemoveTemporariesOnInterrupt();
+  vantrel::picture::RememberUmask();
+  vantrel::picture::RemoveTemporariesOnInterrupt();
   return RunStamp(parsed.options, stderr, isatty(STDERR_FILENO) == 1);
 }

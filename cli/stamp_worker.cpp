@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "cli/batch_runner.h"
+#include "picture/picture_file.h"
 
 namespace vantrel::cli {
 namespace {
@@ -37,7 +38,7 @@ struct FdCloser {
 }  // namespace
 
 StampOutcome StampWorker::Stamp(const std::string& background, const std::string& output,
-                                AtomicOutputFile& out) {
+                                picture::AtomicOutputFile& out) {
   // Opened without blocking, so a FIFO without a writer cannot hang the batch.
   const int fd = open(background.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return Failed(StampOutcome::Step::kRead, std::strerror(errno));
@@ -49,16 +50,16 @@ StampOutcome StampWorker::Stamp(const std::string& background, const std::string
     uint8_t start[6];
     const ssize_t n = pread(fd, start, sizeof start, 0);
     if (n == static_cast<ssize_t>(sizeof start) && picture::LooksLikeJpeg(start, sizeof start) &&
-        static_cast<uint64_t>(st.st_size) <= kMaxInputFileBytes)
+        static_cast<uint64_t>(st.st_size) <= picture::kMaxPictureFileBytes)
       return StreamJpeg(fd, output, out);
   }
   std::string error;
-  std::optional<picture::PictureBytes> bytes = ReadPictureFile(background, &error);
+  std::optional<picture::PictureBytes> bytes = picture::ReadPictureFile(background, &error);
   if (!bytes) return Failed(StampOutcome::Step::kRead, error);
   return StampDecoded(std::move(*bytes), output, out);
 }
 
-StampOutcome StampWorker::StreamJpeg(int fd, const std::string& output, AtomicOutputFile& out) {
+StampOutcome StampWorker::StreamJpeg(int fd, const std::string& output, picture::AtomicOutputFile& out) {
   if (!reader_.OpenFile(fd)) return Failed(StampOutcome::Step::kDecode, DecodeReason(reader_.failure()));
   JpegRows rows(reader_);
   composition_.Start(rows, *job_.prepared, job_.placement);
@@ -70,7 +71,7 @@ StampOutcome StampWorker::StreamJpeg(int fd, const std::string& output, AtomicOu
 }
 
 StampOutcome StampWorker::StampDecoded(picture::PictureBytes bytes, const std::string& output,
-                                       AtomicOutputFile& out) {
+                                       picture::AtomicOutputFile& out) {
   const std::unique_ptr<canvas::CartoonObject> background = MakeBackgroundTemplate(std::move(bytes));
   const picture::CanvasImage& image = background->TemplateImage();
   if (!image.usable())
@@ -98,7 +99,7 @@ StampOutcome StampWorker::StampDecoded(picture::PictureBytes bytes, const std::s
 }
 
 StampOutcome StampWorker::Write(picture::RowSource& picture, const std::string& output,
-                                AtomicOutputFile& out) {
+                                picture::AtomicOutputFile& out) {
   std::string error;
   if (!out.Open(output, &error) || !WriteComposed(picture, job_.format, job_.quality, out, &error)) {
     out.Discard();

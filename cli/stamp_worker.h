@@ -8,7 +8,7 @@
 #include <string>
 
 #include "canvas/cartoon_object.h"
-#include "cli/atomic_output.h"
+#include "picture/atomic_output_file.h"
 #include "cli/stamp_composition.h"
 #include "cli/stamp_options.h"
 #include "cli/streaming_stamp.h"
@@ -39,13 +39,13 @@ class StampWorker {
 
   // Stamps the background into out, which it opens for output (not
   // committed).
-  StampOutcome Stamp(const std::string& background, const std::string& output, AtomicOutputFile& out);
+  StampOutcome Stamp(const std::string& background, const std::string& output, picture::AtomicOutputFile& out);
 
  private:
-  StampOutcome StreamJpeg(int fd, const std::string& output, AtomicOutputFile& out);
+  StampOutcome StreamJpeg(int fd, const std::string& output, picture::AtomicOutputFile& out);
   StampOutcome StampDecoded(picture::PictureBytes bytes, const std::string& output,
-                            AtomicOutputFile& out);
-  StampOutcome Write(picture::RowSource& picture, const std::string& output, AtomicOutputFile& out);
+                            picture::AtomicOutputFile& out);
+  StampOutcome Write(picture::RowSource& picture, const std::string& output, picture::AtomicOutputFile& out);
 
   const StampJob& job_;
   picture::JpegBandReader reader_;

@@ -111,7 +111,7 @@ const uint32_t* StreamingComposition::Rows(int32_t top, int32_t bottom) {
 }
 
 bool WriteComposed(picture::RowSource& picture, OutputFormat format, int32_t quality,
-                   AtomicOutputFile& out, std::string* error) {
+                   picture::AtomicOutputFile& out, std::string* error) {
   if (format == OutputFormat::kBmp) return picture::WriteBmpBands(picture, out.fd(), error);
   std::FILE* file = out.stream();
   if (!file) {

@@ -13,7 +13,7 @@
 
 #include "canvas/cartoon_box.h"
 #include "canvas/cartoon_object.h"
-#include "cli/atomic_output.h"
+#include "picture/atomic_output_file.h"
 #include "cli/stamp_composition.h"
 #include "cli/stamp_options.h"
 #include "picture/band_writers.h"
@@ -127,6 +127,6 @@ class StreamingComposition : public picture::RowSource {
 
 // Writes the composed picture into an open output; false with the reason.
 bool WriteComposed(picture::RowSource& picture, OutputFormat format, int32_t quality,
-                   AtomicOutputFile& out, std::string* error);
+                   picture::AtomicOutputFile& out, std::string* error);
 
 }  // namespace vantrel::cli

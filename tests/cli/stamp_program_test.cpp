@@ -50,8 +50,10 @@ class StampProgram : public testing::Test {
     return Path(name);
   }
 
-  RunResult Run(const std::vector<std::string>& args) const {
-    std::string cmd = std::string("'") + VANTREL_STAMP_PROGRAM + "'";
+  // A run that outlives `seconds` is stopped (exit code 124), so a hang
+  // fails the test instead of stalling it.
+  RunResult Run(const std::vector<std::string>& args, int seconds = 240) const {
+    std::string cmd = "timeout " + std::to_string(seconds) + " '" + VANTREL_STAMP_PROGRAM + "'";
     for (const std::string& a : args) cmd += " '" + a + "'";
     cmd += " >'" + Path("stdout.txt") + "' 2>'" + Path("stderr.txt") + "'";
     const int status = std::system(cmd.c_str());
@@ -177,6 +179,37 @@ TEST_F(StampProgram, BadWatermarkExitsTwoNamingItAndWritesNothing) {
     EXPECT_NE(r.err.find(wm), std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists(Path("out.bmp"))) << wm;
   }
+}
+
+// Inputs that are no regular files are refused at once: a FIFO nobody
+// writes to would hold a plain open forever, and /dev/zero would be read up
+// to the size limit before being refused.
+TEST_F(StampProgram, InputsThatAreNoRegularFilesAreRefusedAtOnce) {
+  const std::string bg = Put("bg.bmp", test::MakeBmp24(8, 8, Smooth));
+  const std::string fifo = Path("fifo.jpg");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    int exitCode;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"background FIFO", {"-q", "-o", Path("out"), bg, fifo}, 1,
+       fifo + ": cannot be read: not a regular file"},
+      {"background /dev/zero", {"-q", "-o", Path("out"), bg, "/dev/zero"}, 1,
+       "/dev/zero: cannot be read: not a regular file"},
+      {"watermark FIFO", {"-q", "-w", fifo, "-o", Path("one.bmp"), bg}, 2, "not a regular file"},
+      {"watermark /dev/zero", {"-q", "-w", "/dev/zero", "-o", Path("one.bmp"), bg}, 2,
+       "not a regular file"},
+  };
+  for (const Case& c : cases) {
+    const RunResult r = Run(c.args, 20);
+    EXPECT_EQ(r.exitCode, c.exitCode) << c.name << ": " << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << c.name << ": " << r.err;
+  }
+  // The good background of the batch is stamped all the same.
+  EXPECT_EQ(Listing(Path("out")), (std::vector<std::string>{"bg.bmp"}));
 }
 
 struct IdentityCase {

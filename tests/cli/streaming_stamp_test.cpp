@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/atomic_output.h"
+#include "picture/atomic_output_file.h"
 #include "cli/stamp_composition.h"
 #include "cli/stamp_worker.h"
 #include "cli/streaming_stamp.h"
@@ -112,7 +112,7 @@ std::vector<uint8_t> Reference(const std::vector<uint8_t>& background, const Sta
     if (!rows) return {};
     return picture::WriteBmp32(rows, canvas.width(), canvas.height());
   }
-  AtomicOutputFile out;
+  picture::AtomicOutputFile out;
   std::string error;
   if (!out.Open(path, &error) || !WriteComposed(canvas, job.format, job.quality, out, &error) ||
       !out.Commit(true, &error))
@@ -141,7 +141,7 @@ TEST_P(StreamingStamp, WritesWhatTheCanvasPathWrites) {
   StampWorker worker(job);
   // Twice through one worker: its kept buffers change nothing.
   for (int round = 0; round < 2; ++round) {
-    AtomicOutputFile out;
+    picture::AtomicOutputFile out;
     const StampOutcome outcome = worker.Stamp(Path("bg"), Path("streamed"), out);
     ASSERT_TRUE(outcome.ok()) << c.name << ": " << outcome.reason;
     std::string error;
@@ -210,7 +210,7 @@ TEST_F(StreamingStamp, PictureWiderThanTheCanvasIsWrittenWhole) {
   job.placement = Placement{Anchor::kNone, 0, 100, -2};
   job.transparency = 40;
   StampWorker worker(job);
-  AtomicOutputFile out;
+  picture::AtomicOutputFile out;
   ASSERT_TRUE(worker.Stamp(Path("bg"), Path("streamed"), out).ok());
   std::string error;
   ASSERT_TRUE(out.Commit(true, &error));

@@ -1,13 +1,17 @@
 // Whole-file reading and safe writing on real files in a temporary folder.
-#include "editor/file_bytes.h"
+#include "picture/atomic_output_file.h"
+#include "picture/picture_file.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <string>
 #include <sys/resource.h>
@@ -15,16 +19,16 @@
 #include <unistd.h>
 #include <vector>
 
-namespace vantrel::editor {
+namespace vantrel::picture {
 namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 
-class FileBytesTest : public ::testing::Test {
+class PictureFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "vantrel_file_bytes_XXXXXX").string();
+    std::string pattern = (fs::temp_directory_path() / "vantrel_picture_file_XXXXXX").string();
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     dir_ = pattern;
   }
@@ -40,11 +44,15 @@ class FileBytesTest : public ::testing::Test {
     std::ofstream(Path(name), std::ios::binary) << content;
   }
   static Bytes B(const std::string& s) { return Bytes(s.begin(), s.end()); }
+  // The bytes read, or empty bytes when the read gives nothing.
+  static Bytes ReadFileBytes(const std::string& path) {
+    return ReadPictureFile(path).value_or(Bytes{});
+  }
 
   fs::path dir_;
 };
 
-TEST_F(FileBytesTest, RoundTripsAndLeavesOnlyTheTarget) {
+TEST_F(PictureFileTest, RoundTripsAndLeavesOnlyTheTarget) {
   struct Case {
     const char* name;
     Bytes bytes;
@@ -55,17 +63,17 @@ TEST_F(FileBytesTest, RoundTripsAndLeavesOnlyTheTarget) {
       {"empty", {}}, {"one byte", {0x42}}, {"with NULs", {0, 1, 0, 255}}, {"3 MB", big}};
   for (const auto& c : cases) {
     const std::string path = Path("out.bmp");
-    ASSERT_TRUE(WriteFileBytes(path, c.bytes)) << c.name;
+    ASSERT_TRUE(WriteFileAtomically(path, c.bytes)) << c.name;
     EXPECT_EQ(fs::file_size(path), c.bytes.size()) << c.name;
     EXPECT_EQ(ReadFileBytes(path), c.bytes) << c.name;
     EXPECT_EQ(Entries(), std::set<std::string>{"out.bmp"}) << c.name;
   }
 }
 
-TEST_F(FileBytesTest, ReplacesAnExistingFileKeepingItsPermissions) {
+TEST_F(PictureFileTest, ReplacesAnExistingFileKeepingItsPermissions) {
   Put("old.bmp", "a much longer earlier content");
   ::chmod(Path("old.bmp").c_str(), 0640);
-  ASSERT_TRUE(WriteFileBytes(Path("old.bmp"), B("new")));
+  ASSERT_TRUE(WriteFileAtomically(Path("old.bmp"), B("new")));
   EXPECT_EQ(ReadFileBytes(Path("old.bmp")), B("new"));
   struct stat st {};
   ASSERT_EQ(::stat(Path("old.bmp").c_str(), &st), 0);
@@ -73,7 +81,7 @@ TEST_F(FileBytesTest, ReplacesAnExistingFileKeepingItsPermissions) {
   EXPECT_EQ(Entries(), std::set<std::string>{"old.bmp"});
 }
 
-TEST_F(FileBytesTest, FailuresLeaveEverythingAsItWas) {
+TEST_F(PictureFileTest, FailuresLeaveEverythingAsItWas) {
   Put("keep.bmp", "earlier");
   fs::create_directory(dir_ / "folder.bmp");
   Put("folder.bmp/inside", "x");
@@ -88,7 +96,7 @@ TEST_F(FileBytesTest, FailuresLeaveEverythingAsItWas) {
       {"empty path", ""},
   };
   for (const auto& c : cases) {
-    EXPECT_FALSE(WriteFileBytes(c.path, B("new bytes"))) << c.name;
+    EXPECT_FALSE(WriteFileAtomically(c.path, B("new bytes"))) << c.name;
     EXPECT_EQ(Entries(), (std::set<std::string>{"keep.bmp", "folder.bmp"})) << c.name;
     EXPECT_TRUE(fs::is_directory(dir_ / "folder.bmp")) << c.name;
     EXPECT_EQ(ReadFileBytes(Path("folder.bmp/inside")), B("x")) << c.name;
@@ -98,7 +106,7 @@ TEST_F(FileBytesTest, FailuresLeaveEverythingAsItWas) {
 
 // A write that fails midway (the file size limit stops it; this works for
 // root as well) leaves the earlier file and no temporary.
-TEST_F(FileBytesTest, WriteFailingMidwayKeepsTheEarlierFile) {
+TEST_F(PictureFileTest, WriteFailingMidwayKeepsTheEarlierFile) {
   Put("keep.bmp", "earlier");
   rlimit old {};
   ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
@@ -106,7 +114,7 @@ TEST_F(FileBytesTest, WriteFailingMidwayKeepsTheEarlierFile) {
   rlimit small = old;
   small.rlim_cur = 4096;
   ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  const bool ok = WriteFileBytes(Path("keep.bmp"), Bytes(100000, 7));
+  const bool ok = WriteFileAtomically(Path("keep.bmp"), Bytes(100000, 7));
   ::setrlimit(RLIMIT_FSIZE, &old);
   std::signal(SIGXFSZ, oldHandler);
 
@@ -115,28 +123,84 @@ TEST_F(FileBytesTest, WriteFailingMidwayKeepsTheEarlierFile) {
   EXPECT_EQ(Entries(), std::set<std::string>{"keep.bmp"});
 }
 
-TEST_F(FileBytesTest, ReadGivesEmptyBytesForWhatIsNoPicture) {
+TEST_F(PictureFileTest, ReadRefusesWhatIsNoPictureFileAndSaysWhy) {
   Put("empty", "");
   fs::create_directory(dir_ / "folder");
   ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0600), 0);
   struct Case {
     const char* name;
     std::string path;
+    std::string reason;
   };
-  const std::vector<Case> cases = {{"empty path", ""},
-                                   {"missing", Path("missing")},
-                                   {"empty file", Path("empty")},
-                                   {"folder", Path("folder")},
-                                   {"fifo without writer", Path("fifo")}};
-  for (const auto& c : cases) EXPECT_TRUE(ReadFileBytes(c.path).empty()) << c.name;
+  const std::vector<Case> cases = {
+      {"empty path", "", std::strerror(ENOENT)},
+      {"missing", Path("missing"), std::strerror(ENOENT)},
+      {"empty file", Path("empty"), "the file is empty"},
+      {"folder", Path("folder"), "it is a folder"},
+      // Opened without blocking: no writer does not mean waiting for one.
+      {"fifo without writer", Path("fifo"), "not a regular file"},
+      // Endless bytes: refused from its kind, before any byte is read.
+      {"endless device", "/dev/zero", "not a regular file"},
+  };
+  for (const auto& c : cases) {
+    std::string reason;
+    EXPECT_FALSE(ReadPictureFile(c.path, &reason).has_value()) << c.name;
+    EXPECT_EQ(reason, c.reason) << c.name;
+  }
 }
 
-TEST_F(FileBytesTest, LongNameStillWrites) {
+// The size limit lets through the largest BMP the decoders accept (a 32-bit
+// picture of kMaxFramePixels pixels with its headers) and nothing beyond
+// the limit. Sparse files: the sizes cost no disk.
+TEST_F(PictureFileTest, SizeLimitAdmitsTheLargestDecodableBmp) {
+  struct Case {
+    const char* name;
+    uint64_t size;
+    bool read;
+  };
+  constexpr uint64_t kLargestBmp = 14 + 124 + kMaxFramePixels * 4;
+  static_assert(kLargestBmp <= kMaxPictureFileBytes);
+  const std::vector<Case> cases = {
+      {"largest 32-bit BMP", kLargestBmp, true},
+      {"one byte beyond", kMaxPictureFileBytes + 1, false},
+  };
+  for (const auto& c : cases) {
+    const std::string path = Path("sparse.bmp");
+    {
+      std::ofstream(path, std::ios::binary) << "BM";
+    }
+    ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(c.size)), 0) << c.name;
+    if (!c.read) {
+      std::string reason;
+      EXPECT_FALSE(ReadPictureFile(path, &reason).has_value()) << c.name;
+      EXPECT_EQ(reason, "too large to be a picture") << c.name;
+      continue;
+    }
+    const std::optional<PictureBytes> bytes = ReadPictureFile(path);
+    ASSERT_TRUE(bytes.has_value()) << c.name;
+    EXPECT_EQ(bytes->size(), c.size) << c.name;
+    EXPECT_EQ((*bytes)[0], 'B') << c.name;
+  }
+}
+
+TEST_F(PictureFileTest, NoReplaceKeepsAnExistingTargetAndItsTemporaryGoes) {
+  Put("taken.bmp", "earlier");
+  AtomicOutputFile out;
+  std::string error;
+  ASSERT_TRUE(out.Open(Path("taken.bmp"), &error)) << error;
+  ASSERT_TRUE(out.WriteAll("new", 3));
+  EXPECT_FALSE(out.Commit(false, &error));
+  EXPECT_EQ(error, "exists");
+  EXPECT_EQ(ReadFileBytes(Path("taken.bmp")), B("earlier"));
+  EXPECT_EQ(Entries(), std::set<std::string>{"taken.bmp"});
+}
+
+TEST_F(PictureFileTest, LongNameStillWrites) {
   const std::string name(250, 'n');
-  ASSERT_TRUE(WriteFileBytes(Path(name), B("abc")));
+  ASSERT_TRUE(WriteFileAtomically(Path(name), B("abc")));
   EXPECT_EQ(ReadFileBytes(Path(name)), B("abc"));
   EXPECT_EQ(Entries(), std::set<std::string>{name});
 }
 
 }  // namespace
-}  // namespace vantrel::editor
+}  // namespace vantrel::picture

@@ -1,4 +1,4 @@
-#include "cli/atomic_output.h"
+#include "picture/atomic_output_file.h"
 
 #include <fcntl.h>
 #include <pthread.h>
@@ -6,19 +6,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <set>
 #include <thread>
-#include <vector>
 
-namespace vantrel::cli {
+namespace vantrel::picture {
 namespace {
-
-std::atomic<mode_t> gFileMode{0644};
 
 // Temporaries that exist right now, for the interrupt cleanup.
 std::mutex& RegistryMutex() {
@@ -37,13 +33,26 @@ void Unregister(const std::string& path) {
 
 std::string Reason(int err) { return std::strerror(err); }
 
+// The permissions a newly created file gets under the process's umask,
+// taken once (reading the umask means setting it for a moment).
+mode_t NewFileMode() {
+  static const mode_t mode = [] {
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    return static_cast<mode_t>(0666 & ~mask);
+  }();
+  return mode;
+}
+
+// The folder part of a path, with its slash ("" for none).
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
 }  // namespace
 
-void RememberUmask() {
-  const mode_t mask = umask(022);
-  umask(mask);
-  gFileMode = 0666 & ~mask;
-}
+void RememberUmask() { NewFileMode(); }
 
 void RemoveTemporariesOnInterrupt() {
   sigset_t set;
@@ -69,25 +78,27 @@ AtomicOutputFile::~AtomicOutputFile() { Discard(); }
 
 bool AtomicOutputFile::Open(const std::string& target, std::string* error) {
   Discard();
-  target_ = target;
-  const size_t slash = target.find_last_of('/');
-  const std::string dir = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-  const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-  std::vector<char> name;
-  const std::string pattern = dir + "." + base + ".XXXXXX.tmp";
-  name.assign(pattern.begin(), pattern.end());
-  name.push_back('\0');
+  const std::string dir = FolderOf(target);
+  std::string base = target.substr(dir.size());
+  if (base.empty() || base == "." || base == "..") {
+    *error = Reason(EISDIR);
+    return false;
+  }
+  // Keep the temporary's name within the usual 255-byte limit.
+  if (base.size() > 200) base.resize(200);
+  std::string name = dir + "." + base + ".XXXXXX.tmp";
   {
     // Registered under the lock so an interrupt cannot miss it.
     std::lock_guard lock(RegistryMutex());
-    fd_ = mkstemps(name.data(), 4);
+    fd_ = mkostemps(name.data(), 4, O_CLOEXEC);
     if (fd_ < 0) {
       *error = Reason(errno);
       return false;
     }
-    temp_ = name.data();
+    temp_ = name;
     Registry().insert(temp_);
   }
+  target_ = target;
   return true;
 }
 
@@ -107,6 +118,7 @@ bool AtomicOutputFile::WriteAll(const void* data, size_t size) {
       if (errno == EINTR) continue;
       return false;
     }
+    if (n == 0) return false;
     p += n;
     size -= static_cast<size_t>(n);
   }
@@ -118,11 +130,17 @@ bool AtomicOutputFile::Commit(bool overwrite, std::string* error) {
     *error = "not open";
     return false;
   }
+  // An existing file keeps its permissions; a new one gets the usual ones.
+  struct stat st {};
+  const mode_t mode = ::stat(target_.c_str(), &st) == 0 && S_ISREG(st.st_mode)
+                          ? static_cast<mode_t>(st.st_mode & 07777)
+                          : NewFileMode();
   int err = 0;
-  if (fchmod(fd_, gFileMode.load()) != 0) err = errno;
+  if (fchmod(fd_, mode) != 0) err = errno;
+  if (stream_ && std::fflush(stream_) != 0 && !err) err = errno ? errno : EIO;
+  if (stream_ && std::ferror(stream_) && !err) err = EIO;
+  if (!err && fsync(fd_) != 0) err = errno;
   if (stream_) {
-    if (std::fflush(stream_) != 0 && !err) err = errno ? errno : EIO;
-    if (std::ferror(stream_) && !err) err = EIO;
     if (std::fclose(stream_) != 0 && !err) err = errno ? errno : EIO;
   } else if (close(fd_) != 0 && !err) {
     err = errno;
@@ -149,6 +167,13 @@ bool AtomicOutputFile::Commit(bool overwrite, std::string* error) {
   }
   Unregister(temp_);
   temp_.clear();
+  // Make the rename itself durable; the file is complete either way.
+  const std::string dir = FolderOf(target_);
+  const int dirFd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd >= 0) {
+    ::fsync(dirFd);
+    ::close(dirFd);
+  }
   return true;
 }
 
@@ -164,4 +189,11 @@ void AtomicOutputFile::Discard() {
   }
 }
 
-}  // namespace vantrel::cli
+bool WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes) {
+  AtomicOutputFile file;
+  std::string error;
+  return file.Open(path, &error) && file.WriteAll(bytes.data(), bytes.size()) &&
+         file.Commit(true, &error);
+}
+
+}  // namespace vantrel::picture
