@@ -47,8 +47,16 @@ void CartoonObject::RebuildImage() {
     if (!text_.empty()) {
       if (textRenderer_) built->image = textRenderer_->DrawText(text_, font_, textColor_);
     } else {
-      built->image = picture::DecodePicture(picture_, transparentColor_, autoGetTransColor_,
-                                            &built->failure);
+      // A transparent colour, given or taken from the corner, is how a
+      // picture without transparency of its own is made see-through (the
+      // watermark); a picture with its own keeps that instead, whole. With
+      // no transparent colour (the background) a PNG is flattened onto its
+      // bKGD colour.
+      const bool seeThrough = transparentColor_ != picture::NoColour || autoGetTransColor_;
+      built->image = picture::DecodePicture(
+          picture_, transparentColor_, autoGetTransColor_, &built->failure, picture::DecodeLimits{},
+          seeThrough ? picture::OwnTransparency::kKeep
+                     : picture::OwnTransparency::kFlattenOntoBackground);
     }
     image_ = std::move(built);
   } catch (const std::bad_alloc&) {

@@ -60,26 +60,45 @@ struct StillPicture {
   PixelBuffer pixels;  // width * height words, rows top to bottom, TT 0
 };
 
+// What a picture's own transparency (PNG alpha or tRNS, a GIF's transparent
+// index or uncovered screen) does beside the transparent colour.
+enum class OwnTransparency : uint8_t {
+  // A PNG with a bKGD chunk is flattened onto that colour; every frame gets
+  // the transparent colour. How a background is decoded.
+  kFlattenOntoBackground,
+  // The picture's transparency is kept as the file gives it (no bKGD
+  // flattening), and a picture with any pixel of its own transparency gets
+  // no transparent colour: its own transparency alone shows through, so its
+  // black stays black. Pictures without any (BMP, JPEG, PCX, icons, opaque
+  // PNG and GIF) get the transparent colour as with kFlattenOntoBackground.
+  // How a watermark is decoded.
+  kKeep,
+};
+
 // Any accepted kind; GIF keeps all frames, PNG its alpha. Failure: empty
 // image, and the reason in *failure when failure is given (kNone on success).
 CanvasImage DecodePicture(const uint8_t* data, size_t size, uint32_t transparentColour,
                           bool autoGetTransColour, DecodeFailure* failure = nullptr,
-                          const DecodeLimits& limits = DecodeLimits{});
+                          const DecodeLimits& limits = DecodeLimits{},
+                          OwnTransparency own = OwnTransparency::kFlattenOntoBackground);
 inline CanvasImage DecodePicture(const PictureBytes& bytes, uint32_t transparentColour,
                                  bool autoGetTransColour, DecodeFailure* failure = nullptr,
-                                 const DecodeLimits& limits = DecodeLimits{}) {
+                                 const DecodeLimits& limits = DecodeLimits{},
+                                 OwnTransparency own = OwnTransparency::kFlattenOntoBackground) {
   return DecodePicture(bytes.data(), bytes.size(), transparentColour, autoGetTransColour, failure,
-                       limits);
+                       limits, own);
 }
 
 // All frames of a GIF; nullopt on failure.
 std::optional<CanvasImage> DecodeGif(const uint8_t* data, size_t size, uint32_t transparentColour,
                                      bool autoGetTransColour, DecodeFailure* failure = nullptr,
-                                     const DecodeLimits& limits = DecodeLimits{});
+                                     const DecodeLimits& limits = DecodeLimits{},
+                                     OwnTransparency own = OwnTransparency::kFlattenOntoBackground);
 // One frame of a PNG; nullopt on failure.
 std::optional<CanvasImage> DecodePng(const uint8_t* data, size_t size, uint32_t transparentColour,
                                      bool autoGetTransColour, DecodeFailure* failure = nullptr,
-                                     const DecodeLimits& limits = DecodeLimits{});
+                                     const DecodeLimits& limits = DecodeLimits{},
+                                     OwnTransparency own = OwnTransparency::kFlattenOntoBackground);
 // BMP, JPEG, ICO, CUR, GIF (first image), PCX; nullopt for anything else.
 std::optional<StillPicture> DecodeStill(const uint8_t* data, size_t size,
                                         DecodeFailure* failure = nullptr,
@@ -89,5 +108,15 @@ std::optional<StillPicture> DecodeStill(const uint8_t* data, size_t size,
 // autoGetTransColour, else transparentColour as given.
 uint32_t FrameTransparentColour(const ImageFrame& frame, uint32_t transparentColour,
                                 bool autoGetTransColour);
+// Gives every frame of a decoded image its transparent colour by that rule,
+// or, with OwnTransparency::kKeep and a pixel of the image's own
+// transparency (TT above 0) in any frame, none.
+void SetTransparentColours(CanvasImage& image, uint32_t transparentColour, bool autoGetTransColour,
+                           OwnTransparency own);
+// Gives every frame of a decoded image its transparent colour by that rule,
+// or, with OwnTransparency::kKeep and a pixel of the image's own
+// transparency (TT above 0) in any frame, none.
+void SetTransparentColours(CanvasImage& image, uint32_t transparentColour, bool autoGetTransColour,
+                           OwnTransparency own);
 
 }  // namespace vantrel::picture

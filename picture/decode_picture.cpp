@@ -60,6 +60,21 @@ uint32_t FrameTransparentColour(const ImageFrame& frame, uint32_t transparentCol
   return transparentColour;
 }
 
+void SetTransparentColours(CanvasImage& image, uint32_t transparentColour, bool autoGetTransColour,
+                           OwnTransparency own) {
+  if (own == OwnTransparency::kKeep) {
+    uint32_t any = 0;
+    for (const ImageFrame& frame : image.frames)
+      for (uint32_t p : frame.pixels) any |= p;
+    if ((any >> 24) != 0) {
+      for (ImageFrame& frame : image.frames) frame.transparentColour = NoColour;
+      return;
+    }
+  }
+  for (ImageFrame& frame : image.frames)
+    frame.transparentColour = FrameTransparentColour(frame, transparentColour, autoGetTransColour);
+}
+
 const char* DecodeFailureText(DecodeFailure failure) {
   switch (failure) {
     case DecodeFailure::kNone:
@@ -88,7 +103,7 @@ std::optional<StillPicture> DecodeStill(const uint8_t* data, size_t size, Decode
 
 CanvasImage DecodePicture(const uint8_t* data, size_t size, uint32_t transparentColour,
                           bool autoGetTransColour, DecodeFailure* failure,
-                          const DecodeLimits& limits) {
+                          const DecodeLimits& limits, OwnTransparency own) {
   DecodeFailure reason = DecodeFailure::kNone;
   CanvasImage image;
   try {
@@ -96,11 +111,11 @@ CanvasImage DecodePicture(const uint8_t* data, size_t size, uint32_t transparent
       reason = DecodeFailure::kUnknownKind;
     } else if (HasGifSignature(data, size)) {
       if (std::optional<CanvasImage> gif =
-              DecodeGif(data, size, transparentColour, autoGetTransColour, &reason, limits))
+              DecodeGif(data, size, transparentColour, autoGetTransColour, &reason, limits, own))
         image = std::move(*gif);
     } else if (HasPngSignature(data, size)) {
       if (std::optional<CanvasImage> png =
-              DecodePng(data, size, transparentColour, autoGetTransColour, &reason, limits))
+              DecodePng(data, size, transparentColour, autoGetTransColour, &reason, limits, own))
         image = std::move(*png);
     } else if (std::optional<StillPicture> still = DecodeStill(data, size, &reason, limits)) {
       image = StillAsImage(std::move(*still), transparentColour, autoGetTransColour);
@@ -111,6 +126,8 @@ CanvasImage DecodePicture(const uint8_t* data, size_t size, uint32_t transparent
       image = CanvasImage{};
       reason = DecodeFailure::kTooLarge;
     }
+    // Set again for the picture as turned (the top-left pixel may differ).
+    if (image.usable()) SetTransparentColours(image, transparentColour, autoGetTransColour, own);
   } catch (const std::bad_alloc&) {
     image = CanvasImage{};
     reason = DecodeFailure::kTooLarge;

@@ -534,7 +534,7 @@ std::optional<GifResult> ComposeGif(const uint8_t* data, size_t size, size_t max
 
 std::optional<CanvasImage> DecodeGif(const uint8_t* data, size_t size, uint32_t transparentColour,
                                      bool autoGetTransColour, DecodeFailure* failure,
-                                     const DecodeLimits& limits) {
+                                     const DecodeLimits& limits, OwnTransparency own) {
   DecodeFailure reason = DecodeFailure::kNone;
   std::optional<GifResult> gif = ComposeGif(data, size, SIZE_MAX, limits, reason);
   if (failure) *failure = reason;
@@ -543,8 +543,7 @@ std::optional<CanvasImage> DecodeGif(const uint8_t* data, size_t size, uint32_t 
   image.width = static_cast<int32_t>(gif->width);
   image.height = static_cast<int32_t>(gif->height);
   image.frames = std::move(gif->frames);
-  for (ImageFrame& frame : image.frames)
-    frame.transparentColour = FrameTransparentColour(frame, transparentColour, autoGetTransColour);
+  SetTransparentColours(image, transparentColour, autoGetTransColour, own);
   return image;
 }
 

@@ -154,7 +154,10 @@ CanvasImage ResampledNearest(const CanvasImage& source, int32_t nw, int32_t nh) 
     const size_t rowWords = static_cast<size_t>(nw);
     for (const ImageFrame& frame : source.frames) {
       ImageFrame out;
-      out.transparentColour = NoColour;
+      // Every output word is a whole source word, so the transparent
+      // colour still names exactly the pixels it named: a zoomed picture
+      // lets through what it lets through at natural size.
+      out.transparentColour = frame.transparentColour;
       out.delay = frame.delay;
       out.pixels = PixelBuffer(rowWords * static_cast<size_t>(nh));
       const uint32_t* src = frame.pixels.data();

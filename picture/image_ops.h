@@ -6,7 +6,7 @@
 namespace vantrel::picture {
 
 // Nearest-neighbour resampling of every frame to nw x nh (below 1 counts as
-// 1) with the fixed-point steps (positions in 64 bits); frames lose their
+// 1) with the fixed-point steps (positions in 64 bits); frames keep their
 // transparent colour. Does nothing to an unusable image; a result over the
 // frame limits or a failed allocation leaves the empty image.
 void ResampleNearest(CanvasImage& image, int32_t nw, int32_t nh);

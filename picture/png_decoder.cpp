@@ -31,6 +31,7 @@ struct PngJob {
   int channels;  // of the decoded rows: 3 (RGB) or 4 (RGBA, or the words themselves)
   const DecodeLimits* limits;
   DecodeFailure failure;  // the reason when a step gives false
+  bool flattenOntoBackground;  // composite onto the bKGD colour when there is one
 };
 
 // libpng's errors are damage, but for its refusal of a side over our limit,
@@ -79,7 +80,7 @@ bool ReadPngHeader(PngJob* job) {
 
   const int colourType = png_get_color_type(job->png, job->info);
   png_color_16p background = nullptr;
-  if (png_get_bKGD(job->png, job->info, &background) && background) {
+  if (job->flattenOntoBackground && png_get_bKGD(job->png, job->info, &background) && background) {
     // Composite onto the file's background colour, given in the file's own
     // format (palette index, grey level); no gamma correction is asked for.
     png_set_background_fixed(job->png, background, PNG_BACKGROUND_GAMMA_FILE, 1, PNG_FP_1);
@@ -154,12 +155,13 @@ void ReadPngEnd(PngJob* job) {
 
 std::optional<CanvasImage> DecodePng(const uint8_t* data, size_t size, uint32_t transparentColour,
                                      bool autoGetTransColour, DecodeFailure* failure,
-                                     const DecodeLimits& limits) {
+                                     const DecodeLimits& limits, OwnTransparency own) {
   PngJob job{};
   job.data = data;
   job.size = data ? size : 0;
   job.limits = &limits;
   job.failure = DecodeFailure::kNone;
+  job.flattenOntoBackground = own == OwnTransparency::kFlattenOntoBackground;
   std::optional<CanvasImage> result;
   if (ReadPngHeader(&job)) {
     try {
@@ -169,12 +171,11 @@ std::optional<CanvasImage> DecodePng(const uint8_t* data, size_t size, uint32_t 
       std::vector<uint8_t> scratch(job.passes > 1 ? 0 : size_t{job.width} * job.channels);
       if (ReadPngRows(&job, frame.pixels.data(), scratch.data())) {
         ReadPngEnd(&job);
-        frame.transparentColour = FrameTransparentColour(frame, transparentColour,
-                                                         autoGetTransColour);
         CanvasImage image;
         image.width = static_cast<int32_t>(job.width);
         image.height = static_cast<int32_t>(job.height);
         image.frames.push_back(std::move(frame));
+        SetTransparentColours(image, transparentColour, autoGetTransColour, own);
         result = std::move(image);
       }
     } catch (const std::bad_alloc&) {

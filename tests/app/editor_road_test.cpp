@@ -148,7 +148,8 @@ Rgb BackgroundPixel(int32_t x, int32_t y) {
 }
 
 // Columns 0..19 invisible, 20..39 half see-through, the rest opaque; every
-// third band of ten rows pure black, which the watermark does not show.
+// third band of ten rows pure black, which shows: the picture has
+// transparency of its own, so black is not its transparent colour.
 Rgba WatermarkPixel(int32_t x, int32_t y) {
   const auto a = static_cast<uint8_t>(x < 20 ? 0 : x < 40 ? 128 : 255);
   if ((y / 10) % 3 == 0) return Rgba{0, 0, 0, a};
@@ -156,13 +157,16 @@ Rgba WatermarkPixel(int32_t x, int32_t y) {
 }
 
 // The composition the saved file must hold: the background as decoded for
-// the canvas (no transparent colour), the watermark (black transparent) at
-// (left, top) with the transparency, by the blending rule.
+// the canvas (no transparent colour), the watermark (black transparent
+// unless it has transparency of its own) at (left, top) with the
+// transparency, by the blending rule.
 std::vector<uint32_t> Composed(const std::vector<uint8_t>& background,
                                const std::vector<uint8_t>& watermark, int32_t left, int32_t top,
                                int32_t transparency) {
   const picture::CanvasImage bg = picture::DecodePicture(background, picture::NoColour, false);
-  const picture::CanvasImage wm = picture::DecodePicture(watermark, 0x000000, false);
+  const picture::CanvasImage wm =
+      picture::DecodePicture(watermark, 0x000000, false, nullptr, picture::DecodeLimits{},
+                             picture::OwnTransparency::kKeep);
   if (!bg.usable() || !wm.usable()) return {};
   const size_t n = static_cast<size_t>(bg.width) * bg.height;
   std::vector<uint32_t> out(n);
@@ -393,14 +397,14 @@ TEST_F(EditorRoadTest, WhatIsSavedIsTheCompositionAtNaturalSize) {
       ADD_FAILURE() << "pixel " << Where(x, y);
     }
   }
-  // The rule's three kinds of watermark pixel, seen in the file: black and
-  // invisible ones leave the background, opaque ones are mixed at 27 %.
+  // The rule's kinds of watermark pixel, seen in the file: invisible ones
+  // leave the background, opaque ones, black among them, are mixed at 27 %.
   const picture::CanvasImage bg = picture::DecodePicture(jpeg_, picture::NoColour, false);
   auto background = [&](int32_t x, int32_t y) {
     const uint32_t p = bg.frames[0].pixels[static_cast<size_t>(y) * bg.width + x];
     return Rgb{static_cast<uint8_t>(p >> 16), static_cast<uint8_t>(p >> 8), static_cast<uint8_t>(p)};
   };
-  EXPECT_EQ(saved.at(379 + 60, 199 + 5), background(379 + 60, 199 + 5)) << "black row";
+  EXPECT_NE(saved.at(379 + 60, 199 + 5), background(379 + 60, 199 + 5)) << "black row";
   EXPECT_EQ(saved.at(379 + 10, 199 + 15), background(379 + 10, 199 + 15)) << "invisible column";
   EXPECT_NE(saved.at(379 + 60, 199 + 15), background(379 + 60, 199 + 15)) << "opaque pixel";
 }
@@ -526,6 +530,118 @@ TEST_F(EditorRoadTest, ReplaceQuestionAnsweredNoWritesNothing) {
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   EXPECT_EQ(f.readAll(), QByteArray("earlier"));
   EXPECT_EQ(State().WatermarkId, watermark) << "the view as it was";
+}
+
+// ---- a watermark with transparency of its own ----------------------------------
+
+// A logo of black text on a see-through ground, as drawing programs save
+// one, shows its black text and nothing of its invisible ground: neither
+// the black transparent colour nor the white bKGD chunk ImageMagick adds
+// takes effect, in the saved file and in the view.
+TEST_F(EditorRoadTest, AlphaLogoShowsItsBlackTextAndNoBox) {
+  const picture::CanvasImage bg = picture::DecodePicture(jpeg_, picture::NoColour, false);
+  ASSERT_TRUE(bg.usable());
+  for (bool whiteBkgd : {false, true}) {
+    SCOPED_TRACE(whiteBkgd ? "with bKGD" : "without bKGD");
+    const QString logo = Path(whiteBkgd ? "标志白.png" : "标志.png");
+    cli::test::WriteAll(logo.toStdString(), cli::test::MakeBlackLogoPng(whiteBkgd));
+    {
+      ModalScript script;
+      script.Choose(backgroundPath_).Choose(logo);
+      Click(ids::kLoadBackgroundButton);
+      Click(ids::kLoadWatermarkButton);
+    }
+    ASSERT_EQ(Box().GetObjectWidth(State().WatermarkId), cli::test::kLogoWidth);
+    const int32_t transparency = ReadInt(ids::kTransparencySlider, 19);
+    const QString chosen = Path(whiteBkgd ? "标志白结果" : "标志结果");
+    Save(chosen, {QMessageBox::Ok});
+    const cli::test::Picture saved =
+        cli::test::ReadBmp32(cli::test::ReadAll((chosen + ".bmp").toStdString()));
+    ASSERT_EQ(saved.width, kBackgroundWidth);
+    const QImage view = Canvas()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    int wrong = 0, wrongOnScreen = 0, text = 0;
+    for (int32_t y = 0; y < cli::test::kLogoHeight; ++y) {
+      for (int32_t x = 0; x < cli::test::kLogoWidth; ++x) {
+        const uint32_t under = bg.frames[0].pixels[static_cast<size_t>(y) * bg.width + x];
+        const Rgba c = cli::test::BlackLogoPixel(x, y);
+        const uint32_t logoWord = (uint32_t(255 - c.a) << 24) | (uint32_t{c.r} << 16) |
+                                  (uint32_t{c.g} << 8) | c.b;
+        const uint32_t w = picture::BlendPixel(under, logoWord,
+                                               picture::MulDivRound(transparency, 255, 100), false, 0);
+        const Rgb want{static_cast<uint8_t>(w >> 16), static_cast<uint8_t>(w >> 8),
+                       static_cast<uint8_t>(w)};
+        if (!(saved.at(x, y) == want)) ++wrong;
+        if (view.pixel(x + 2, y + 2) != qRgb(want.r, want.g, want.b)) ++wrongOnScreen;
+        if (c.a == 255 && (w & 0xFFFFFF) != (under & 0xFFFFFF)) ++text;
+        if (c.a == 0 && (w & 0xFFFFFF) != (under & 0xFFFFFF)) ++wrong;
+      }
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(wrongOnScreen, 0);
+    EXPECT_GT(text, 900) << "the black text darkens what is below it";
+  }
+}
+
+// ---- the view at other zooms ----------------------------------------------------
+
+// Blocks of 20 x 20 in four colours, none of them black.
+Rgb BlockBackgroundPixel(int32_t x, int32_t y) {
+  static const Rgb kColours[4] = {{200, 180, 40}, {30, 160, 220}, {240, 240, 240}, {90, 40, 130}};
+  return kColours[(x / 20 + 2 * (y / 20)) % 4];
+}
+
+// A watermark without transparency of its own: blocks of 10 x 10, black
+// (its transparent colour) and red in turn.
+Rgb BlockWatermarkPixel(int32_t x, int32_t y) {
+  return (x / 10 + y / 10) % 2 ? Rgb{0, 0, 0} : Rgb{220, 30, 30};
+}
+
+// At zoom 300 the view shows the saved file scaled: the watermark's black
+// is see-through there as in the file, not drawn as a dark block (a zoomed
+// picture used to lose its transparent colour).
+TEST_F(EditorRoadTest, ViewAtZoom300ShowsWhatIsSaved) {
+  const QString background = Path("块.bmp");
+  const QString watermark = Path("块水印.bmp");
+  cli::test::WriteAll(background.toStdString(), cli::test::MakeBmp24(800, 600, BlockBackgroundPixel));
+  cli::test::WriteAll(watermark.toStdString(), cli::test::MakeBmp24(120, 80, BlockWatermarkPixel));
+  {
+    ModalScript script;
+    script.Choose(background).Choose(watermark);
+    Click(ids::kLoadBackgroundButton);
+    Click(ids::kLoadWatermarkButton);
+  }
+  editor_->state().TargetX = 200;
+  editor_->state().TargetY = 100;
+  Keys(ids::kScaleSlider, Qt::Key_PageUp, 140);
+  ASSERT_EQ(ReadInt(ids::kScaleSlider, 19), 300);
+  ASSERT_EQ(Box().GetObjectLeft(State().WatermarkId), 60);
+  const QImage view = Canvas()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+
+  const QString chosen = Path("缩放");
+  Save(chosen, {QMessageBox::Ok});
+  const cli::test::Picture saved =
+      cli::test::ReadBmp32(cli::test::ReadAll((chosen + ".bmp").toStdString()));
+  ASSERT_EQ(saved.width, 800);
+
+  // The middle of every watermark block and of the background blocks
+  // around it: a point of the file and the pixel that shows it at zoom 300.
+  int compared = 0, black = 0;
+  for (int32_t ny = 85; ny < 200; ny += 10) {
+    for (int32_t nx = 185; nx < 340; nx += 10) {
+      const int32_t vx = nx * 3 / 10, vy = ny * 3 / 10;
+      const Rgb file = saved.at(nx, ny);
+      const QRgb shown = view.pixel(vx + 2, vy + 2);
+      EXPECT_EQ(shown, qRgb(file.r, file.g, file.b)) << "file " << Where(nx, ny) << ", view " << Where(vx, vy);
+      ++compared;
+      const bool onWatermark = nx >= 200 && nx < 320 && ny >= 100 && ny < 180;
+      if (onWatermark && BlockWatermarkPixel(nx - 200, ny - 100) == Rgb{0, 0, 0}) {
+        ++black;
+        EXPECT_TRUE(file == BlockBackgroundPixel(nx, ny)) << "black lets the background through";
+      }
+    }
+  }
+  EXPECT_EQ(compared, 12 * 16);
+  EXPECT_EQ(black, 48);
 }
 
 // ---- drags in large steps -----------------------------------------------------
@@ -680,22 +796,33 @@ TEST_F(EditorRoadTest, SavedBytesAreThoseOfVantrelStamp) {
     int scalePageUps;  // zoom 1000 less 5 per Page Up while dragging
     QPoint drag;
     int transparency;  // Right presses from 0
+    bool logo;         // the black-text logo with a white bKGD as the watermark, from (0, 0)
   };
   const Case cases[] = {
-      {"opaque JPEG, zoom 1000", false, 0, {250, 140}, 13},
-      {"see-through PNG, zoom 500", true, 100, {150, 230}, 50},
-      {"watermark partly outside, zoom 250", false, 150, {170, 132}, 0},
+      {"opaque JPEG, zoom 1000", false, 0, {250, 140}, 13, false},
+      {"see-through PNG, zoom 500", true, 100, {150, 230}, 50, false},
+      {"watermark partly outside, zoom 250", false, 150, {170, 132}, 0, false},
+      {"alpha logo with bKGD, zoom 1000", false, 0, {310, 200}, 35, true},
+      {"alpha logo with bKGD on see-through PNG, zoom 500", true, 100, {120, 90}, 60, true},
   };
   const QString background2 = Path("透明背景.png");
   cli::test::WriteAll(background2.toStdString(),
                       cli::test::MakePngRgba(640, 720, SeeThroughBackgroundPixel));
+  const QString logo = Path("标志.png");
+  cli::test::WriteAll(logo.toStdString(), cli::test::MakeBlackLogoPng(true));
   int n = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const QString background = c.seeThrough ? background2 : backgroundPath_;
+    const QString watermark = c.logo ? logo : watermarkPath_;
+    if (c.logo) {
+      // Started where the drag stays inside the shown part of the canvas.
+      editor_->state().TargetX = 0;
+      editor_->state().TargetY = 0;
+    }
     {
       ModalScript script;
-      script.Choose(background).Choose(watermarkPath_);
+      script.Choose(background).Choose(watermark);
       Click(ids::kLoadBackgroundButton);
       Click(ids::kLoadWatermarkButton);
     }
@@ -711,7 +838,7 @@ TEST_F(EditorRoadTest, SavedBytesAreThoseOfVantrelStamp) {
     const QString stamped = Path(("命令" + std::to_string(n) + ".bmp").c_str());
     QProcess stamp;
     stamp.start(QStringLiteral(VANTREL_STAMP_PROGRAM),
-                {"-q", "-w", watermarkPath_, "-t", QString::number(transparency), "-p",
+                {"-q", "-w", watermark, "-t", QString::number(transparency), "-p",
                  QStringLiteral("%1,%2").arg(x).arg(y), "-o", stamped, background});
     ASSERT_TRUE(stamp.waitForFinished(60000));
     ASSERT_EQ(stamp.exitCode(), 0) << stamp.readAllStandardError().toStdString();

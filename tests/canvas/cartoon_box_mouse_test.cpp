@@ -17,7 +17,8 @@ namespace {
 //   base   (0,0) 20x20 opaque, layer 0
 //   keyed  (2,2)  2x1 BMP with black as transparent colour: (2,2) black, (3,2) 0x000001
 //   gif    (10,2) 2x1 GIF whose first pixel is the transparent index (TT 255)
-//   png    (2,6)  3x1 PNG: TT 100 black, TT 255 red, opaque black; transparent colour black
+//   png    (2,6)  3x1 PNG: TT 100 black, TT 255 red, opaque black; stamped with black as
+//          transparent colour, which a picture with transparency of its own does not take
 //   hidden (10,6) 2x2 invisible object
 //   clear  (14,6) 2x2 object at alpha 100
 //   early / late (2,10) and (3,10) 2x2 on one layer: late created last
@@ -61,7 +62,7 @@ TEST_F(HitTest, ReportsTheTopmostObjectWhosePixelIsHit) {
       {"opaque GIF pixel", 11, 2, "gif"},
       {"partial TT always hits, even in the transparent colour", 2, 6, "png"},
       {"TT 255 PNG pixel", 3, 6, "base"},
-      {"opaque black in the transparent colour", 4, 6, "base"},
+      {"opaque black of a PNG with transparency of its own", 4, 6, "png"},
       {"hidden object still hits", 11, 7, "hidden"},
       {"alpha 100 still hits", 14, 6, "clear"},
       {"later of one layer wins", 3, 11, "late"},
@@ -74,13 +75,19 @@ TEST_F(HitTest, ReportsTheTopmostObjectWhosePixelIsHit) {
     EXPECT_EQ(NameOf(box->ObjectAtPoint(c.x, c.y)), c.expected) << c.what;
 }
 
-TEST_F(HitTest, AfterAZoomTheTransparentColourIsGone) {
+// A zoomed object lets through what it lets through at natural size: its
+// frames keep their transparent colour.
+TEST_F(HitTest, AfterAZoomTheTransparentColourStays) {
   const ObjectId keyed = names["keyed"];
-  box->SetObjectZoom(keyed, 2000);  // now 4x2 at (2,2), frames without a transparent colour
-  EXPECT_EQ(box->ObjectAtPoint(2, 2), keyed);
-  EXPECT_EQ(box->ObjectAtPoint(3, 3), keyed);
+  box->SetObjectZoom(keyed, 2000);  // now 4x2 at (2,2): black in columns 2, 3, 0x000001 in 4, 5
+  EXPECT_EQ(box->ObjectAtPoint(2, 2), names["base"]);
+  EXPECT_EQ(box->ObjectAtPoint(3, 3), names["base"]);
+  EXPECT_EQ(box->ObjectAtPoint(4, 3), keyed);
+  box->SetObjectZoom(keyed, 500);   // now 1x1: the black pixel
+  EXPECT_EQ(box->ObjectAtPoint(2, 2), names["base"]);
   box->SetObjectZoom(keyed, 1000);
   EXPECT_EQ(box->ObjectAtPoint(2, 2), names["base"]);
+  EXPECT_EQ(box->ObjectAtPoint(3, 2), keyed);
 }
 
 // Mouse sequences over two objects A (0,0) and B (20,0), both 10 x 10, on

@@ -244,7 +244,9 @@ TEST(CartoonObject, StoredEmblemKeepsItsAlpha) {
   ASSERT_TRUE(image.usable());
   EXPECT_EQ(image.width, 100);
   EXPECT_EQ(image.height, 100);
-  EXPECT_EQ(image.frames[0].transparentColour, 0u);
+  // Its own transparency is what shows through: black is no transparent
+  // colour of a picture that has transparency of its own.
+  EXPECT_EQ(image.frames[0].transparentColour, picture::NoColour);
   bool seeThrough = false;
   for (uint32_t p : image.frames[0].pixels) seeThrough |= (p >> 24) != 0;
   EXPECT_TRUE(seeThrough);

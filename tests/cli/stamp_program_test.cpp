@@ -15,6 +15,8 @@
 #include "canvas/canvas_host.h"
 #include "canvas/cartoon_box.h"
 #include "canvas/cartoon_object.h"
+#include "picture/blend.h"
+#include "picture/image.h"
 #include "tests/cli/test_pictures.h"
 
 namespace vantrel::cli {
@@ -511,6 +513,45 @@ TEST_F(StampProgram, DefaultWatermarkIsTheEmblem) {
   const std::string bg = Put("bg.bmp", background);
   ASSERT_EQ(Run({"-q", "-p", "12,8", "-o", Path("out.bmp"), bg}).exitCode, 0);
   EXPECT_TRUE(test::ReadAll(Path("out.bmp")) == WindowSave(background, assets::Emblem(), 12, 8, 50));
+}
+
+// A logo of black text on a see-through ground shows its black, and none
+// of the white under its invisible pixels, with and without the white bKGD
+// chunk ImageMagick adds: its own transparency alone shows through.
+TEST_F(StampProgram, AlphaLogoKeepsItsBlackText) {
+  const std::vector<uint8_t> background = test::MakeBmp24(150, 130, Smooth);
+  const std::string bg = Put("bg.bmp", background);
+  for (bool whiteBkgd : {false, true}) {
+    SCOPED_TRACE(whiteBkgd ? "with bKGD" : "without bKGD");
+    const std::string logo = Put("logo.png", test::MakeBlackLogoPng(whiteBkgd));
+    const std::string out = Path(whiteBkgd ? "out-bkgd.bmp" : "out.bmp");
+    ASSERT_EQ(Run({"-q", "-w", logo, "-p", "20,30", "-t", "40", "-o", out, bg}).exitCode, 0);
+    const Picture saved = test::ReadBmp32(test::ReadAll(out));
+    ASSERT_EQ(saved.width, 150);
+    int wrong = 0;
+    for (int32_t y = 0; y < test::kLogoHeight; ++y) {
+      for (int32_t x = 0; x < test::kLogoWidth; ++x) {
+        const Rgb under = Smooth(20 + x, 30 + y);
+        const Rgba c = test::BlackLogoPixel(x, y);
+        // The blending rule on the logo's own word (TT = 255 - alpha).
+        const uint32_t underWord = (uint32_t{under.r} << 16) | (uint32_t{under.g} << 8) | under.b;
+        const uint32_t logoWord = (uint32_t(255 - c.a) << 24) | (uint32_t{c.r} << 16) |
+                                  (uint32_t{c.g} << 8) | c.b;
+        const uint32_t w = picture::BlendPixel(underWord, logoWord, picture::MulDivRound(40, 255, 100),
+                                               false, 0);
+        const Rgb want{static_cast<uint8_t>(w >> 16), static_cast<uint8_t>(w >> 8),
+                       static_cast<uint8_t>(w)};
+        const Rgb got = saved.at(20 + x, 30 + y);
+        if (!(got == want)) ++wrong;
+        // Black text shows; invisible pixels leave the background (no white box).
+        if (c.a == 255 && !(under == Rgb{0, 0, 0}) && got == under) ++wrong;
+        if (c.a == 0 && !(got == under)) ++wrong;
+      }
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_TRUE(test::ReadAll(out) ==
+                WindowSave(background, test::MakeBlackLogoPng(whiteBkgd), 20, 30, 40));
+  }
 }
 
 }  // namespace

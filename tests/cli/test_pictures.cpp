@@ -1,4 +1,5 @@
 #include "tests/cli/test_pictures.h"
+#include "tests/support/picture_writers.h"
 
 #include <csetjmp>
 #include <cstdio>
@@ -88,6 +89,26 @@ std::vector<uint8_t> MakePngRgba(int32_t w, int32_t h, const RgbaFn& fn) {
   if (!png_image_write_to_memory(&image, out.data(), &size, 0, rgba.data(), 0, nullptr)) return {};
   out.resize(size);
   return out;
+}
+
+Rgba BlackLogoPixel(int32_t x, int32_t y) {
+  if (y >= 8 && y < 32 && x >= 5 && x < 85 && ((x - 5) / 10) % 2 == 0) return Rgba{0, 0, 0, 255};
+  if (y >= 32 && y < 34 && x >= 5 && x < 85) return Rgba{0, 0, 0, 128};
+  return Rgba{255, 255, 255, 0};
+}
+
+std::vector<uint8_t> MakeBlackLogoPng(bool whiteBkgd) {
+  vantrel::testing::PngFixture s;
+  s.width = kLogoWidth;
+  s.height = kLogoHeight;
+  s.colourType = 6;
+  for (int32_t y = 0; y < kLogoHeight; ++y)
+    for (int32_t x = 0; x < kLogoWidth; ++x) {
+      const Rgba c = BlackLogoPixel(x, y);
+      s.rows.insert(s.rows.end(), {c.r, c.g, c.b, c.a});
+    }
+  if (whiteBkgd) s.background = vantrel::testing::PngColour16{0, 255, 255, 255, 255};
+  return vantrel::testing::WritePng(s);
 }
 
 std::vector<uint8_t> MakeJpeg(int32_t w, int32_t h, int quality, const RgbFn& fn) {

@@ -36,6 +36,16 @@ std::vector<uint8_t> MakeBmp24(int32_t w, int32_t h, const RgbFn& fn);
 std::vector<uint8_t> MakePngRgba(int32_t w, int32_t h, const RgbaFn& fn);
 std::vector<uint8_t> MakeJpeg(int32_t w, int32_t h, int quality, const RgbFn& fn);
 
+// A logo as drawing programs save one: black text on a see-through ground,
+// kLogoWidth x kLogoHeight. Bars 10 pixels wide of opaque black in rows
+// 8..31, a half see-through black line in rows 32..33, the rest invisible
+// white (alpha 0). With `whiteBkgd` the file carries a white bKGD chunk, as
+// ImageMagick writes one by default.
+inline constexpr int32_t kLogoWidth = 90;
+inline constexpr int32_t kLogoHeight = 40;
+Rgba BlackLogoPixel(int32_t x, int32_t y);
+std::vector<uint8_t> MakeBlackLogoPng(bool whiteBkgd);
+
 // Readers of what vantrel-stamp writes; an empty picture on failure.
 Picture ReadBmp32(const std::vector<uint8_t>& bytes);
 Picture ReadPng(const std::string& path);

@@ -8,6 +8,7 @@
 
 #include "picture/decode.h"
 #include "picture/still_decoders.h"
+#include "tests/support/case_names.h"
 #include "tests/support/fixture_writers.h"
 #include "tests/support/picture_writers.h"
 
@@ -276,6 +277,115 @@ TEST(DecodePicture, TransparentColourRuleOnEveryRoute) {
     }
   }
 }
+
+// A 4 x 1 logo: opaque black text, a half see-through black edge, and two
+// invisible pixels (white under alpha 0, as drawing programs leave them).
+// With `background`, a white bKGD chunk as ImageMagick writes by default.
+Bytes BlackLogoPng(bool background) {
+  testing::PngFixture s;
+  s.width = 4;
+  s.height = 1;
+  s.colourType = 6;
+  s.rows = {0, 0, 0, 255, 0, 0, 0, 128, 255, 255, 255, 0, 255, 255, 255, 0};
+  if (background) s.background = testing::PngColour16{0, 255, 255, 255, 255};
+  return testing::WritePng(s);
+}
+
+// An 8-bit palette PNG: index 0 black, index 1 red made invisible by tRNS.
+Bytes PaletteTrnsPng(bool withTrns) {
+  testing::PngFixture s;
+  s.width = 2;
+  s.height = 1;
+  s.colourType = 3;
+  s.palette = {0, 0, 0, 255, 0, 0};
+  if (withTrns) s.paletteAlpha = {255, 0};
+  s.rows = {0, 1};
+  return testing::WritePng(s);
+}
+
+// A 2 x 1 RGBA PNG whose alpha is 255 everywhere: opaque after all.
+Bytes OpaqueRgbaPng() {
+  testing::PngFixture s;
+  s.width = 2;
+  s.height = 1;
+  s.colourType = 6;
+  s.rows = {0, 0, 0, 255, 10, 20, 30, 255};
+  return testing::WritePng(s);
+}
+
+// A 2 x 1 GIF: black, then the transparent index (when `transparent`).
+Bytes BlackGif(bool transparent) {
+  testing::GifFixture s;
+  s.width = 2;
+  s.height = 1;
+  s.globalPalette = {0x000000, 0x00FF00};
+  testing::GifImage a;
+  a.width = 2;
+  a.height = 1;
+  a.indices = {0, 1};
+  if (transparent) a.control = testing::GifControl{0, true, 1, 0};
+  s.images = {a};
+  return testing::WriteGif(s);
+}
+
+struct OwnTransparencyCase {
+  const char* name;
+  Bytes bytes;
+  // Frame 0 decoded with black as the transparent colour:
+  uint32_t keptColour;        // with OwnTransparency::kKeep
+  std::vector<uint32_t> kept;
+  uint32_t flatColour;        // with kFlattenOntoBackground (as a background is decoded)
+  std::vector<uint32_t> flat;
+};
+
+void PrintTo(const OwnTransparencyCase& c, std::ostream* os) { *os << c.name; }
+
+class OwnTransparencyTest : public ::testing::TestWithParam<OwnTransparencyCase> {};
+
+// A watermark with transparency of its own shows through that alone: black
+// stays black in it and its bKGD is not composited. Pictures without any
+// keep black as their transparent colour, and flattening is as before.
+TEST_P(OwnTransparencyTest, KeptOnlyWhereThePictureHasItsOwn) {
+  const OwnTransparencyCase& c = GetParam();
+  const CanvasImage kept =
+      DecodePicture(c.bytes, 0x000000, false, nullptr, DecodeLimits{}, OwnTransparency::kKeep);
+  const CanvasImage flat = DecodePicture(c.bytes, 0x000000, false, nullptr, DecodeLimits{},
+                                         OwnTransparency::kFlattenOntoBackground);
+  ASSERT_TRUE(kept.usable());
+  ASSERT_TRUE(flat.usable());
+  EXPECT_EQ(kept.frames[0].transparentColour, c.keptColour);
+  EXPECT_EQ(std::vector<uint32_t>(kept.frames[0].pixels.begin(), kept.frames[0].pixels.end()), c.kept);
+  EXPECT_EQ(flat.frames[0].transparentColour, c.flatColour);
+  EXPECT_EQ(std::vector<uint32_t>(flat.frames[0].pixels.begin(), flat.frames[0].pixels.end()), c.flat);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OwnTransparencyTest,
+    ::testing::Values(
+        OwnTransparencyCase{"PngAlphaLogo", BlackLogoPng(false),
+                            NoColour, {0x00000000, 0x7F000000, 0xFFFFFFFF, 0xFFFFFFFF},
+                            0x000000, {0x00000000, 0x7F000000, 0xFFFFFFFF, 0xFFFFFFFF}},
+        OwnTransparencyCase{"PngAlphaLogoWithWhiteBkgd", BlackLogoPng(true),
+                            NoColour, {0x00000000, 0x7F000000, 0xFFFFFFFF, 0xFFFFFFFF},
+                            0x000000, {0x00000000, 0x007F7F7F, 0x00FFFFFF, 0x00FFFFFF}},
+        OwnTransparencyCase{"PngPaletteTrns", PaletteTrnsPng(true),
+                            NoColour, {0x00000000, 0xFFFF0000},
+                            0x000000, {0x00000000, 0xFFFF0000}},
+        OwnTransparencyCase{"PngPaletteOpaque", PaletteTrnsPng(false),
+                            0x000000, {0x00000000, 0x00FF0000},
+                            0x000000, {0x00000000, 0x00FF0000}},
+        OwnTransparencyCase{"PngRgbaAllOpaque", OpaqueRgbaPng(),
+                            0x000000, {0x00000000, 0x000A141E},
+                            0x000000, {0x00000000, 0x000A141E}},
+        OwnTransparencyCase{"GifTransparentIndex", BlackGif(true),
+                            NoColour, {0x00000000, 0xFFFFFFFF},
+                            0x000000, {0x00000000, 0xFFFFFFFF}},
+        OwnTransparencyCase{"GifOpaque", BlackGif(false),
+                            0x000000, {0x00000000, 0x0000FF00},
+                            0x000000, {0x00000000, 0x0000FF00}},
+        OwnTransparencyCase{"Bmp", Bmp2x1(), 0x000000, {0x00010203, 0x00A0B0C0},
+                            0x000000, {0x00010203, 0x00A0B0C0}}),
+    vantrel::testing::ParamCaseName());
 
 TEST(DecodeStill, GifGivesItsFirstImageOnly) {
   const Bytes gif = Gif2Frames();

@@ -60,6 +60,7 @@ TEST(ResampleNearest, MatchesThePlainIndexFormulaOverManySizes) {
       const std::string name = std::to_string(w) + "x" + std::to_string(h) + " -> " +
                                std::to_string(nw) + "x" + std::to_string(nh);
       CanvasImage image = Numbered(w, h, 2);
+      image.frames[1].transparentColour = 0x00123456;
       const CanvasImage original = image;
       ResampleNearest(image, nw, nh);
       ASSERT_EQ(image.width, nw) << name;
@@ -68,7 +69,9 @@ TEST(ResampleNearest, MatchesThePlainIndexFormulaOverManySizes) {
       const int32_t stepX = static_cast<int32_t>(256.0 * w / nw);
       const int32_t stepY = static_cast<int32_t>(256 * static_cast<float>(double(h) / nh));
       for (size_t f = 0; f < 2; ++f) {
-        EXPECT_EQ(image.frames[f].transparentColour, NoColour) << name;
+        // Whole source words are copied, so each frame's transparent colour
+        // names the same pixels as before and is kept.
+        EXPECT_EQ(image.frames[f].transparentColour, original.frames[f].transparentColour) << name;
         EXPECT_EQ(image.frames[f].delay, original.frames[f].delay) << name;
         for (int32_t y = 0; y < nh; ++y) {
           for (int32_t x = 0; x < nw; ++x) {
