@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -20,6 +21,7 @@
 #include "cli/stamp_worker.h"
 #include "cli/streaming_stamp.h"
 #include "picture/band_writers.h"
+#include "picture/metadata_edit.h"
 
 namespace vantrel::cli {
 namespace fs = std::filesystem;
@@ -88,9 +90,38 @@ void ReportSkipped(Reporter& report, const std::string& output) {
   report.Message("skipped " + output + ": it exists (--overwrite replaces it)");
 }
 
+// What the output could not keep of its background's metadata. That BMP
+// has no room for a colour profile is said once a run (profileSaid).
+void ReportNotKept(const StampTask& task, const StampOutcome& outcome, std::atomic<bool>& profileSaid,
+                   Reporter& report) {
+  for (const std::string& note : outcome.notes) report.Message(task.background + ": " + note);
+  if (outcome.profileNotCarried && !profileSaid.exchange(true))
+    report.Message("BMP cannot carry a colour profile: that of " + task.background +
+                   " and of any other background is not kept (PNG and JPEG outputs keep them)");
+}
+
+// When the background was taken (its EXIF date), else when its file was
+// last changed, as YYYYMMDD; "00000000" when neither can be read.
+std::string BackgroundDate(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return "00000000";
+  struct stat st;
+  const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  std::optional<std::string> date;
+  if (regular) date = picture::ExifDateTaken(ReadBackgroundMetadata(fd).exif);
+  close(fd);
+  if (date) return *date;
+  if (!regular) return "00000000";
+  std::tm local{};
+  char text[16];
+  if (!localtime_r(&st.st_mtime, &local) || std::strftime(text, sizeof text, "%Y%m%d", &local) != 8)
+    return "00000000";
+  return text;
+}
+
 // One picture from reading to the committed output; false on failure.
 bool StampOne(const StampTask& task, StampWorker& worker, const StampOptions& options,
-              Reporter& report) {
+              std::atomic<bool>& profileSaid, Reporter& report) {
   if (!task.problem.empty()) {
     report.Message(task.background + ": " + task.problem);
     return false;
@@ -132,6 +163,7 @@ bool StampOne(const StampTask& task, StampWorker& worker, const StampOptions& op
     report.Message(task.output + ": cannot be written: " + error);
     return false;
   }
+  ReportNotKept(task, outcome, profileSaid, report);
   return true;
 }
 
@@ -165,18 +197,38 @@ OutputPlan PlanOutputs(const StampOptions& options) {
       if (folder.back() != '/') folder += '/';
     }
   }
+  if (options.nameTemplate && options.output && !toFolder) {
+    plan.error = "--name names outputs in a folder or beside their backgrounds; -o " + *options.output +
+                 " names the one output itself";
+    plan.usageError = true;
+    return plan;
+  }
   if (options.format) plan.format = *options.format;
   else if (options.output && !toFolder)
     plan.format = FormatFromPath(*options.output).value_or(OutputFormat::kBmp);
   const std::string ext = FormatExtension(plan.format);
 
   std::map<std::string, std::string> seen;  // output -> the background that takes it
-  for (const std::string& bg : options.backgrounds) {
+  const bool wantsDate = options.nameTemplate && NameTemplateWantsDate(*options.nameTemplate);
+  for (size_t i = 0; i < count; ++i) {
+    const std::string& bg = options.backgrounds[i];
     StampTask task;
     task.background = bg;
-    if (!options.output) task.output = Folder(bg) + Stem(bg) + "-stamped." + ext;
-    else if (toFolder) task.output = folder + Stem(bg) + "." + ext;
-    else task.output = *options.output;
+    if (options.nameTemplate) {
+      NameFields fields;
+      fields.name = Stem(bg);
+      fields.ext = ext;
+      fields.n = i + 1;
+      fields.count = count;
+      if (wantsDate) fields.date = BackgroundDate(bg);
+      task.output = (options.output ? folder : Folder(bg)) + FillNameTemplate(*options.nameTemplate, fields);
+    } else if (!options.output) {
+      task.output = Folder(bg) + Stem(bg) + "-stamped." + ext;
+    } else if (toFolder) {
+      task.output = folder + Stem(bg) + "." + ext;
+    } else {
+      task.output = *options.output;
+    }
     const std::string key = fs::path(task.output).lexically_normal().string();
     const auto [it, fresh] = seen.emplace(key, bg);
     if (!fresh) task.problem = "its output " + task.output + " is already that of " + it->second;
@@ -221,6 +273,7 @@ int RunStamp(const StampOptions& options, std::FILE* err, bool showProgress) {
   Reporter report(err, showProgress && !options.quiet, total);
   std::atomic<size_t> next{0};
   std::atomic<bool> failed{false};
+  std::atomic<bool> profileSaid{false};
   PreparedWatermark prepared;
   if (!prepared.Prepare(*watermark, options.transparency)) {
     std::fprintf(err, "vantrel-stamp: the watermark %s cannot be decoded as a picture\n",
@@ -234,12 +287,15 @@ int RunStamp(const StampOptions& options, std::FILE* err, bool showProgress) {
   job.transparency = options.transparency;
   job.format = plan.format;
   job.quality = options.quality;
+  job.subsampling = options.subsampling;
+  job.metadata.strip = options.strip;
+  job.metadata.stripGps = options.stripGps;
   auto work = [&] {
     StampWorker worker(job);
     for (size_t i; (i = next.fetch_add(1)) < total;) {
       const StampTask& task = plan.tasks[i];
       report.Progress(task.background, false);
-      if (!StampOne(task, worker, options, report)) failed = true;
+      if (!StampOne(task, worker, options, profileSaid, report)) failed = true;
       report.Progress(task.background, true);
     }
   };

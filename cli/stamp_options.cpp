@@ -72,7 +72,15 @@ const char* UsageText() {
          "instead of --at\n"
          "  -o, --output PATH         the output file (one background) or folder (several)\n"
          "      --format bmp|png|jpg  default: from the output's extension, else bmp\n"
-         "      --quality N           JPEG quality, 1..100 (default 92)\n"
+         "      --quality N           JPEG quality, 1..100 (default: the background JPEG's own,\n"
+         "                            else 92)\n"
+         "      --subsampling 444|422|420  JPEG chroma subsampling (default: the background's own,\n"
+         "                            else 420)\n"
+         "      --strip               keep none of the background's EXIF, XMP and colour profile\n"
+         "                            (default: PNG and JPEG outputs keep them)\n"
+         "      --strip-gps           keep them without the GPS position\n"
+         "      --name TEMPLATE       output names from {name}, {ext}, {n} (place in the batch),\n"
+         "                            {date} (taken, else modified, YYYYMMDD); no / or ..\n"
          "  -j, --jobs N              pictures stamped at once (default: the number of cores)\n"
          "      --overwrite           replace existing outputs (default: skip them and say so)\n"
          "  -q, --quiet               no progress\n"
@@ -119,6 +127,69 @@ void AnchorPosition(Anchor anchor, int32_t margin, int32_t width, int32_t height
   *x = Saturate(px);
   *y = Saturate(py);
 }
+
+namespace {
+
+// The fields of a name template, in the order NameFields has them.
+constexpr std::string_view kNameFields[] = {"name", "ext", "n", "date"};
+
+// Calls literal(text) and field(index) for the pieces of a template; false
+// at an unknown or unclosed field.
+template <typename Literal, typename Field>
+bool WalkNameTemplate(std::string_view t, Literal literal, Field field) {
+  size_t i = 0;
+  while (i < t.size()) {
+    const size_t open = t.find('{', i);
+    const size_t close = t.find('}', i);
+    if (close < open) return false;  // a '}' without its '{'
+    if (open == std::string_view::npos) {
+      literal(t.substr(i));
+      return true;
+    }
+    literal(t.substr(i, open - i));
+    const size_t end = t.find('}', open);
+    if (end == std::string_view::npos) return false;
+    const std::string_view name = t.substr(open + 1, end - open - 1);
+    size_t index = 0;
+    while (index < std::size(kNameFields) && kNameFields[index] != name) ++index;
+    if (index == std::size(kNameFields)) return false;
+    field(index);
+    i = end + 1;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<std::string> NameTemplateMistake(const std::string& t) {
+  if (t.empty()) return "the template is empty";
+  if (t.find('/') != std::string::npos)
+    return "a name cannot hold a path separator: outputs stay in their folder";
+  if (t.find("..") != std::string::npos) return "a name cannot hold \"..\": outputs stay in their folder";
+  if (t == ".") return "\".\" names the folder itself";
+  if (!WalkNameTemplate(t, [](std::string_view) {}, [](size_t) {}))
+    return "fields are {name}, {ext}, {n} and {date}, each closed by }";
+  return std::nullopt;
+}
+
+std::string FillNameTemplate(const std::string& t, const NameFields& f) {
+  std::string out;
+  const std::string number = std::to_string(f.n);
+  const size_t width = std::to_string(f.count).size();
+  WalkNameTemplate(
+      t, [&](std::string_view text) { out += text; },
+      [&](size_t index) {
+        switch (index) {
+          case 0: out += f.name; break;
+          case 1: out += f.ext; break;
+          case 2: out += std::string(width > number.size() ? width - number.size() : 0, '0') + number; break;
+          default: out += f.date; break;
+        }
+      });
+  return out;
+}
+
+bool NameTemplateWantsDate(const std::string& t) { return t.find("{date}") != std::string::npos; }
 
 namespace {
 
@@ -186,8 +257,34 @@ std::optional<std::string> ApplyFormat(const std::string& v, ParseState& s) {
 }
 
 std::optional<std::string> ApplyQuality(const std::string& v, ParseState& s) {
-  if (!ParseInt(v, 1, 100, &s.result.options.quality))
+  int32_t quality = 0;
+  if (!ParseInt(v, 1, 100, &quality))
     return "--quality must be a whole number from 1 to 100, not " + Quoted(v);
+  s.result.options.quality = quality;
+  return std::nullopt;
+}
+
+std::optional<std::string> ApplySubsampling(const std::string& v, ParseState& s) {
+  if (v == "444") s.result.options.subsampling = picture::kSubsampling444;
+  else if (v == "422") s.result.options.subsampling = picture::kSubsampling422;
+  else if (v == "420") s.result.options.subsampling = picture::kSubsampling420;
+  else return "--subsampling must be 444, 422 or 420, not " + Quoted(v);
+  return std::nullopt;
+}
+
+std::optional<std::string> ApplyStrip(const std::string&, ParseState& s) {
+  s.result.options.strip = true;
+  return std::nullopt;
+}
+
+std::optional<std::string> ApplyStripGps(const std::string&, ParseState& s) {
+  s.result.options.stripGps = true;
+  return std::nullopt;
+}
+
+std::optional<std::string> ApplyName(const std::string& v, ParseState& s) {
+  if (auto mistake = NameTemplateMistake(v)) return "--name " + Quoted(v) + ": " + *mistake;
+  s.result.options.nameTemplate = v;
   return std::nullopt;
 }
 
@@ -237,6 +334,10 @@ constexpr OptionDef kOptionDefs[] = {
     {'o', "output", true, ApplyOutput},
     {0, "format", true, ApplyFormat},
     {0, "quality", true, ApplyQuality},
+    {0, "subsampling", true, ApplySubsampling},
+    {0, "strip", false, ApplyStrip},
+    {0, "strip-gps", false, ApplyStripGps},
+    {0, "name", true, ApplyName},
     {'j', "jobs", true, ApplyJobs},
     {0, "overwrite", false, ApplyOverwrite},
     {'q', "quiet", false, ApplyQuiet},

@@ -7,9 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "picture/picture_metadata.h"
+
 namespace vantrel::cli {
 
 inline constexpr const char* kVersionText = "vantrel-stamp 1.01";
+
+// JPEG quality of outputs whose background shows none of its own.
+inline constexpr int32_t kDefaultQuality = 92;
 
 enum class OutputFormat { kBmp, kPng, kJpeg };
 
@@ -28,7 +33,16 @@ struct StampOptions {
   int32_t margin = 0;
   std::optional<std::string> output;
   std::optional<OutputFormat> format;
-  int32_t quality = 92;
+  // JPEG quality; none: the background's own (a JPEG's estimated from its
+  // tables), else kDefaultQuality.
+  std::optional<int32_t> quality;
+  // JPEG chroma subsampling; none: the background's own, else 4:2:0.
+  std::optional<picture::ChromaSubsampling> subsampling;
+  bool strip = false;     // no EXIF, XMP or colour profile in the outputs
+  bool stripGps = false;  // all of them but the GPS position
+  // Output names in a folder or beside the backgrounds, with {name}, {ext},
+  // {n} and {date}; none: the default names.
+  std::optional<std::string> nameTemplate;
   int32_t jobs = 0;  // 0: the number of cores
   bool overwrite = false;
   bool quiet = false;
@@ -51,6 +65,23 @@ const char* UsageText();
 const char* FormatExtension(OutputFormat format);
 // The format named by a file's extension (.bmp, .png, .jpg, .jpeg, any case).
 std::optional<OutputFormat> FormatFromPath(const std::string& path);
+
+// The fields a name template may hold, filled in.
+struct NameFields {
+  std::string name;  // the background's file name without its extension
+  std::string ext;   // the output format's extension
+  size_t n = 1;      // its place in the batch, from 1
+  size_t count = 1;  // backgrounds in the batch: {n} is padded to its width
+  std::string date;  // YYYYMMDD
+};
+// Why a template cannot name outputs (a path separator or "..", which would
+// put files outside the output folder; an unknown or unclosed field;
+// nothing at all), or nothing when it can.
+std::optional<std::string> NameTemplateMistake(const std::string& nameTemplate);
+// The template (one NameTemplateMistake accepts) with its fields filled in.
+std::string FillNameTemplate(const std::string& nameTemplate, const NameFields& fields);
+// True when the template holds {date}.
+bool NameTemplateWantsDate(const std::string& nameTemplate);
 
 // Top-left corner of a w x h watermark anchored in a width x height picture,
 // margin pixels inside the edge; centred axes are rounded down.

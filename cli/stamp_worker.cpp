@@ -35,7 +35,50 @@ struct FdCloser {
   }
 };
 
+// First bytes of a background read for its metadata; doubled while the
+// headers go on, up to the most any header holds (a JPEG's 64 KB markers by
+// the thousand would be absurd: 64 MB).
+constexpr size_t kFirstHeadBytes = size_t{64} << 10;
+constexpr size_t kMostHeadBytes = size_t{64} << 20;
+
 }  // namespace
+
+picture::PictureMetadata ReadBackgroundMetadata(int fd) {
+  std::vector<uint8_t> head;
+  for (size_t want = kFirstHeadBytes;; want *= 2) {
+    head.resize(want);
+    size_t have = 0;
+    while (have < want) {
+      const ssize_t n = pread(fd, head.data() + have, want - have, static_cast<off_t>(have));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      have += static_cast<size_t>(n);
+    }
+    head.resize(have);
+    picture::PictureMetadata metadata = picture::ReadPictureMetadata(head.data(), head.size());
+    if (metadata.headersRead || have < want || want >= kMostHeadBytes) return metadata;
+    // Only a JPEG or PNG whose headers go on past what was read is read further.
+    const bool jpeg = picture::LooksLikeJpeg(head.data(), head.size());
+    const bool png = have >= 8 && std::memcmp(head.data(), "\x89PNG\r\n\x1a\n", 8) == 0;
+    if (!jpeg && !png) return metadata;
+  }
+}
+
+picture::WriteOptions OutputWriteOptions(const StampJob& job, const picture::PictureMetadata& background,
+                                         int32_t width, int32_t height, picture::OutputMetadata* metadata,
+                                         StampOutcome* outcome) {
+  picture::WriteOptions options;
+  options.quality = job.quality.value_or(background.jpegQuality.value_or(kDefaultQuality));
+  options.subsampling = job.subsampling.value_or(background.jpegSubsampling.value_or(picture::kSubsampling420));
+  if (job.format == OutputFormat::kBmp) {
+    outcome->profileNotCarried = !job.metadata.strip && !background.icc.empty();
+    return options;
+  }
+  *metadata = picture::EditMetadataForOutput(background, job.metadata, width, height);
+  outcome->notes = metadata->notes;
+  options.metadata = metadata;
+  return options;
+}
 
 StampOutcome StampWorker::Stamp(const std::string& background, const std::string& output,
                                 picture::AtomicOutputFile& out) {
@@ -50,28 +93,34 @@ StampOutcome StampWorker::Stamp(const std::string& background, const std::string
     uint8_t start[6];
     const ssize_t n = pread(fd, start, sizeof start, 0);
     if (n == static_cast<ssize_t>(sizeof start) && picture::LooksLikeJpeg(start, sizeof start) &&
-        static_cast<uint64_t>(st.st_size) <= picture::kMaxPictureFileBytes)
-      return StreamJpeg(fd, output, out);
+        static_cast<uint64_t>(st.st_size) <= picture::kMaxPictureFileBytes) {
+      const picture::PictureMetadata metadata = ReadBackgroundMetadata(fd);
+      // The band reader gives the rows as stored, top row first; a picture
+      // stored any other way than upright is decoded whole and turned.
+      if (picture::ExifOrientation(metadata.exif) == 1) return StreamJpeg(fd, metadata, output, out);
+    }
   }
   std::string error;
   std::optional<picture::PictureBytes> bytes = picture::ReadPictureFile(background, &error);
   if (!bytes) return Failed(StampOutcome::Step::kRead, error);
-  return StampDecoded(std::move(*bytes), output, out);
+  const picture::PictureMetadata metadata = picture::ReadPictureMetadata(bytes->data(), bytes->size());
+  return StampDecoded(std::move(*bytes), metadata, output, out);
 }
 
-StampOutcome StampWorker::StreamJpeg(int fd, const std::string& output, picture::AtomicOutputFile& out) {
+StampOutcome StampWorker::StreamJpeg(int fd, const picture::PictureMetadata& metadata,
+                                     const std::string& output, picture::AtomicOutputFile& out) {
   if (!reader_.OpenFile(fd)) return Failed(StampOutcome::Step::kDecode, DecodeReason(reader_.failure()));
   JpegRows rows(reader_);
   composition_.Start(rows, *job_.prepared, job_.placement);
-  StampOutcome outcome = Write(composition_, output, out);
+  StampOutcome outcome = Write(composition_, metadata, output, out);
   const picture::DecodeFailure failure = reader_.failure();
   reader_.Finish();
   if (composition_.backgroundFailed()) return Failed(StampOutcome::Step::kDecode, DecodeReason(failure));
   return outcome;
 }
 
-StampOutcome StampWorker::StampDecoded(picture::PictureBytes bytes, const std::string& output,
-                                       picture::AtomicOutputFile& out) {
+StampOutcome StampWorker::StampDecoded(picture::PictureBytes bytes, const picture::PictureMetadata& metadata,
+                                       const std::string& output, picture::AtomicOutputFile& out) {
   const std::unique_ptr<canvas::CartoonObject> background = MakeBackgroundTemplate(std::move(bytes));
   const picture::CanvasImage& image = background->TemplateImage();
   if (!image.usable())
@@ -79,7 +128,7 @@ StampOutcome StampWorker::StampDecoded(picture::PictureBytes bytes, const std::s
   if (CoversOpaquely(image)) {
     DecodedRows rows(image);
     composition_.Start(rows, *job_.prepared, job_.placement);
-    StampOutcome outcome = Write(composition_, output, out);
+    StampOutcome outcome = Write(composition_, metadata, output, out);
     if (composition_.backgroundFailed()) return Failed(StampOutcome::Step::kDecode, "");
     return outcome;
   }
@@ -95,17 +144,21 @@ StampOutcome StampWorker::StampDecoded(picture::PictureBytes bytes, const std::s
   StampComposition picture;
   if (!picture.Build(*background, *job_.watermark, job_.placement, job_.transparency))
     return Failed(StampOutcome::Step::kDecode, "");
-  return Write(picture, output, out);
+  return Write(picture, metadata, output, out);
 }
 
-StampOutcome StampWorker::Write(picture::RowSource& picture, const std::string& output,
-                                picture::AtomicOutputFile& out) {
+StampOutcome StampWorker::Write(picture::RowSource& picture, const picture::PictureMetadata& metadata,
+                                const std::string& output, picture::AtomicOutputFile& out) {
+  StampOutcome outcome;
+  picture::OutputMetadata kept;
+  const picture::WriteOptions options =
+      OutputWriteOptions(job_, metadata, picture.width(), picture.height(), &kept, &outcome);
   std::string error;
-  if (!out.Open(output, &error) || !WriteComposed(picture, job_.format, job_.quality, out, &error)) {
+  if (!out.Open(output, &error) || !WriteComposed(picture, job_.format, options, out, &error)) {
     out.Discard();
     return Failed(StampOutcome::Step::kWrite, error);
   }
-  return StampOutcome{};
+  return outcome;
 }
 
 }  // namespace vantrel::cli

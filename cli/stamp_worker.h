@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "canvas/cartoon_object.h"
 #include "picture/atomic_output_file.h"
@@ -13,6 +14,8 @@
 #include "cli/stamp_options.h"
 #include "cli/streaming_stamp.h"
 #include "picture/jpeg_band_reader.h"
+#include "picture/metadata_edit.h"
+#include "picture/picture_metadata.h"
 
 namespace vantrel::cli {
 
@@ -23,15 +26,34 @@ struct StampJob {
   Placement placement;
   int32_t transparency = 50;
   OutputFormat format = OutputFormat::kBmp;
-  int32_t quality = 92;
+  // JPEG quality and subsampling as asked; none: the background's own.
+  std::optional<int32_t> quality;
+  std::optional<picture::ChromaSubsampling> subsampling;
+  picture::MetadataChoice metadata;  // what outputs keep of the background's metadata
 };
 
 // How one picture went.
 struct StampOutcome {
   enum class Step { kDone, kRead, kDecode, kWrite } failedAt = Step::kDone;
   std::string reason;  // why, when it failed
+  // What of the background's metadata the output could not keep, one line
+  // each; and whether a colour profile went because the format has no room.
+  std::vector<std::string> notes;
+  bool profileNotCarried = false;
   bool ok() const { return failedAt == Step::kDone; }
 };
+
+// The metadata of a background file open at fd, read from its head: as
+// much of the file as its headers take (a few kilobytes, more for a large
+// colour profile).
+picture::PictureMetadata ReadBackgroundMetadata(int fd);
+
+// How a picture of width x height is written: the job's quality and
+// subsampling, else the background's own, else the defaults; and the
+// background's metadata edited for the output (none for BMP).
+picture::WriteOptions OutputWriteOptions(const StampJob& job, const picture::PictureMetadata& background,
+                                         int32_t width, int32_t height, picture::OutputMetadata* metadata,
+                                         StampOutcome* outcome);
 
 class StampWorker {
  public:
@@ -42,10 +64,12 @@ class StampWorker {
   StampOutcome Stamp(const std::string& background, const std::string& output, picture::AtomicOutputFile& out);
 
  private:
-  StampOutcome StreamJpeg(int fd, const std::string& output, picture::AtomicOutputFile& out);
-  StampOutcome StampDecoded(picture::PictureBytes bytes, const std::string& output,
-                            picture::AtomicOutputFile& out);
-  StampOutcome Write(picture::RowSource& picture, const std::string& output, picture::AtomicOutputFile& out);
+  StampOutcome StreamJpeg(int fd, const picture::PictureMetadata& metadata, const std::string& output,
+                          picture::AtomicOutputFile& out);
+  StampOutcome StampDecoded(picture::PictureBytes bytes, const picture::PictureMetadata& metadata,
+                            const std::string& output, picture::AtomicOutputFile& out);
+  StampOutcome Write(picture::RowSource& picture, const picture::PictureMetadata& metadata,
+                     const std::string& output, picture::AtomicOutputFile& out);
 
   const StampJob& job_;
   picture::JpegBandReader reader_;

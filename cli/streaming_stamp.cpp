@@ -110,17 +110,15 @@ const uint32_t* StreamingComposition::Rows(int32_t top, int32_t bottom) {
   return band_.data();
 }
 
-bool WriteComposed(picture::RowSource& picture, OutputFormat format, int32_t quality,
-                   picture::AtomicOutputFile& out, std::string* error) {
+bool WriteComposed(picture::RowSource& picture, OutputFormat format,
+                   const picture::WriteOptions& options, picture::AtomicOutputFile& out, std::string* error) {
   if (format == OutputFormat::kBmp) return picture::WriteBmpBands(picture, out.fd(), error);
   std::FILE* file = out.stream();
   if (!file) {
     *error = std::strerror(errno);
     return false;
   }
-  if (format == OutputFormat::kPng) return picture::WritePngBands(picture, file, error);
-  picture::WriteOptions options;
-  options.quality = quality;
+  if (format == OutputFormat::kPng) return picture::WritePngBands(picture, file, error, options);
   return picture::WriteJpegBands(picture, file, error, options);
 }
 

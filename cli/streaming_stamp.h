@@ -126,7 +126,7 @@ class StreamingComposition : public picture::RowSource {
 };
 
 // Writes the composed picture into an open output; false with the reason.
-bool WriteComposed(picture::RowSource& picture, OutputFormat format, int32_t quality,
-                   picture::AtomicOutputFile& out, std::string* error);
+bool WriteComposed(picture::RowSource& picture, OutputFormat format,
+                   const picture::WriteOptions& options, picture::AtomicOutputFile& out, std::string* error);
 
 }  // namespace vantrel::cli

@@ -148,6 +148,7 @@ void CollectJpeg(DecompressJob* job, PictureMetadata* meta) {
     }
   }
   if (!job->headerRead) return;
+  meta->headersRead = true;
   JOCTET* icc = nullptr;
   unsigned int length = 0;
   if (ReadIcc(job, &icc, &length) && icc && length > 0) meta->icc.assign(icc, icc + length);
@@ -250,6 +251,7 @@ void CollectPng(PngJob* job, PictureMetadata* meta) {
 void ReadPngMetadata(const uint8_t* data, size_t size, PictureMetadata* meta) {
   PngJob job{data, size, 0, nullptr, nullptr};
   if (ReadPngInfo(&job)) {
+    meta->headersRead = true;
     try {
       CollectPng(&job, meta);
     } catch (const std::bad_alloc&) {

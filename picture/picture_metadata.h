@@ -39,6 +39,10 @@ struct PictureMetadata {
   // pictures whose sampling an output can repeat).
   std::optional<int32_t> jpegQuality;
   std::optional<ChromaSubsampling> jpegSubsampling;
+  // True when the headers were read to the picture data (a JPEG's first
+  // scan, a PNG's first IDAT): nothing of the above can follow. False for a
+  // file cut short inside them, and for kinds without such metadata.
+  bool headersRead = false;
 };
 
 // Reads what a JPEG or PNG file carries before its picture data; anything

@@ -47,14 +47,30 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"QualityAbove100", {"--quality=101", "a.jpg"}},
         UsageCase{"JobsZero", {"-j", "0", "a.jpg"}},
         UsageCase{"FlagWithValue", {"--quiet=yes", "a.jpg"}},
-        UsageCase{"EmptyOutput", {"-o", "", "a.jpg"}}),
+        UsageCase{"EmptyOutput", {"-o", "", "a.jpg"}},
+        UsageCase{"SubsamplingUnknown", {"--subsampling", "411", "a.jpg"}},
+        UsageCase{"SubsamplingWithColon", {"--subsampling=4:2:0", "a.jpg"}},
+        UsageCase{"StripWithValue", {"--strip=gps", "a.jpg"}},
+        UsageCase{"NameEmpty", {"--name", "", "a.jpg"}},
+        UsageCase{"NameWithSlash", {"--name", "sub/{name}.{ext}", "a.jpg"}},
+        UsageCase{"NameClimbingOut", {"--name", "..{name}.{ext}", "a.jpg"}},
+        UsageCase{"NameJustDotDot", {"--name", "..", "a.jpg"}},
+        UsageCase{"NameJustDot", {"--name", ".", "a.jpg"}},
+        UsageCase{"NameUnknownField", {"--name", "{name}-{time}.{ext}", "a.jpg"}},
+        UsageCase{"NameUnclosedField", {"--name", "{name.{ext}", "a.jpg"}},
+        UsageCase{"NameStrayBrace", {"--name", "{name}}.{ext}", "a.jpg"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(StampOptions, ValueFormsAndDefaults) {
   const ParseResult d = ParseStampOptions({"a.jpg"});
   ASSERT_EQ(d.kind, Kind::kRun);
   EXPECT_EQ(d.options.transparency, 50);
-  EXPECT_EQ(d.options.quality, 92);
+  // Quality and subsampling: the background's own unless asked; metadata kept.
+  EXPECT_EQ(d.options.quality, std::nullopt);
+  EXPECT_EQ(d.options.subsampling, std::nullopt);
+  EXPECT_FALSE(d.options.strip);
+  EXPECT_FALSE(d.options.stripGps);
+  EXPECT_EQ(d.options.nameTemplate, std::nullopt);
   EXPECT_EQ(d.options.x, 0);
   EXPECT_EQ(d.options.y, 0);
   EXPECT_FALSE(d.options.watermark.has_value());
@@ -72,6 +88,44 @@ TEST(StampOptions, ValueFormsAndDefaults) {
   EXPECT_TRUE(r.options.overwrite);
   EXPECT_TRUE(r.options.quiet);
   EXPECT_EQ(r.options.backgrounds, (std::vector<std::string>{"a.jpg", "-odd.jpg"}));
+
+  const ParseResult m = ParseStampOptions({"--quality", "77", "--subsampling=444", "--strip", "--strip-gps",
+                                           "--name", "{date}_{n}.{ext}", "a.jpg"});
+  ASSERT_EQ(m.kind, Kind::kRun) << m.error;
+  EXPECT_EQ(m.options.quality, 77);
+  EXPECT_EQ(m.options.subsampling, picture::kSubsampling444);
+  EXPECT_TRUE(m.options.strip);
+  EXPECT_TRUE(m.options.stripGps);
+  EXPECT_EQ(m.options.nameTemplate, "{date}_{n}.{ext}");
+  EXPECT_EQ(ParseStampOptions({"--subsampling", "422", "a.jpg"}).options.subsampling, picture::kSubsampling422);
+  EXPECT_EQ(ParseStampOptions({"--subsampling", "420", "a.jpg"}).options.subsampling, picture::kSubsampling420);
+}
+
+TEST(NameTemplate, FieldsAreFilledAndTheNumberPaddedToTheBatch) {
+  struct Case {
+    const char* name;
+    const char* tmpl;
+    size_t n, count;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"all_fields", "{date}-{name}_{n}.{ext}", 7, 12, "20240229-IMG 0001_07.jpg"},
+      {"one_background", "{n}.{ext}", 1, 1, "1.jpg"},
+      {"hundreds", "{n}", 5, 100, "005"},
+      {"field_twice", "{name}{name}", 1, 1, "IMG 0001IMG 0001"},
+      {"no_fields", "stamped.png", 1, 1, "stamped.png"},
+      {"dots_in_literal", "{name}.v2.{ext}", 1, 1, "IMG 0001.v2.jpg"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(NameTemplateMistake(c.tmpl), std::nullopt) << c.name;
+    NameFields f;
+    f.name = "IMG 0001";
+    f.ext = "jpg";
+    f.n = c.n;
+    f.count = c.count;
+    f.date = "20240229";
+    EXPECT_EQ(FillNameTemplate(c.tmpl, f), c.want) << c.name;
+  }
 }
 
 TEST(StampOptions, HelpAndVersionWinOverMistakesAfterThem) {

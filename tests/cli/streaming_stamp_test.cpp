@@ -112,9 +112,15 @@ std::vector<uint8_t> Reference(const std::vector<uint8_t>& background, const Sta
     if (!rows) return {};
     return picture::WriteBmp32(rows, canvas.width(), canvas.height());
   }
+  // Written as the worker writes it: the job's settings, else the background's own.
+  picture::OutputMetadata kept;
+  StampOutcome outcome;
+  const picture::WriteOptions options =
+      OutputWriteOptions(job, picture::ReadPictureMetadata(background.data(), background.size()),
+                         canvas.width(), canvas.height(), &kept, &outcome);
   picture::AtomicOutputFile out;
   std::string error;
-  if (!out.Open(path, &error) || !WriteComposed(canvas, job.format, job.quality, out, &error) ||
+  if (!out.Open(path, &error) || !WriteComposed(canvas, job.format, options, out, &error) ||
       !out.Commit(true, &error))
     return {};
   return test::ReadAll(path);
