@@ -4,7 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <sched.h>
+
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <string_view>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -17,6 +22,9 @@
 #include "assets/embedded_assets.h"
 #include "picture/atomic_output_file.h"
 #include "picture/picture_file.h"
+#include "cli/batch_list.h"
+#include "cli/memory_budget.h"
+#include "cli/run_report.h"
 #include "cli/stamp_composition.h"
 #include "cli/stamp_worker.h"
 #include "cli/streaming_stamp.h"
@@ -119,23 +127,36 @@ std::string BackgroundDate(const std::string& path) {
   return text;
 }
 
-// One picture from reading to the committed output; false on failure.
-bool StampOne(const StampTask& task, StampWorker& worker, const StampOptions& options,
-              std::atomic<bool>& profileSaid, Reporter& report) {
-  if (!task.problem.empty()) {
-    report.Message(task.background + ": " + task.problem);
-    return false;
-  }
+PictureRecord Record(const StampTask& task, const char* status, std::string reason) {
+  PictureRecord r;
+  r.input = task.background;
+  r.output = task.output;
+  r.status = status;
+  r.reason = std::move(reason);
+  return r;
+}
+
+// Tells the failure and gives its record.
+PictureRecord Failure(Reporter& report, const StampTask& task, const std::string& subject,
+                      std::string reason) {
+  report.Message(subject + ": " + reason);
+  return Record(task, "failed", std::move(reason));
+}
+
+PictureRecord Skipped(Reporter& report, const StampTask& task) {
+  ReportSkipped(report, task.output);
+  return Record(task, "skipped", "the output exists");
+}
+
+// One picture from reading to the committed output.
+PictureRecord StampOne(const StampTask& task, StampWorker& worker, const StampOptions& options,
+                       std::atomic<bool>& profileSaid, Reporter& report) {
+  if (!task.problem.empty()) return Failure(report, task, task.background, task.problem);
   struct stat st;
   if (stat(task.output.c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode)) {
-      report.Message(task.output + ": cannot be written: it is a folder");
-      return false;
-    }
-    if (!options.overwrite) {
-      ReportSkipped(report, task.output);
-      return true;
-    }
+    if (S_ISDIR(st.st_mode))
+      return Failure(report, task, task.output, "cannot be written: it is a folder");
+    if (!options.overwrite) return Skipped(report, task);
   }
 
   picture::AtomicOutputFile out;
@@ -144,27 +165,43 @@ bool StampOne(const StampTask& task, StampWorker& worker, const StampOptions& op
     case StampOutcome::Step::kDone:
       break;
     case StampOutcome::Step::kRead:
-      report.Message(task.background + ": cannot be read: " + outcome.reason);
-      return false;
+      return Failure(report, task, task.background, "cannot be read: " + outcome.reason);
     case StampOutcome::Step::kDecode:
-      report.Message(task.background + ": " +
-                     (outcome.reason.empty() ? "cannot be decoded as a picture" : outcome.reason));
-      return false;
+      return Failure(report, task, task.background,
+                     outcome.reason.empty() ? "cannot be decoded as a picture" : outcome.reason);
     case StampOutcome::Step::kWrite:
-      report.Message(task.output + ": cannot be written: " + outcome.reason);
-      return false;
+      return Failure(report, task, task.output, "cannot be written: " + outcome.reason);
   }
   std::string error;
   if (!out.Commit(options.overwrite, &error)) {
-    if (error == "exists") {
-      ReportSkipped(report, task.output);
-      return true;
-    }
-    report.Message(task.output + ": cannot be written: " + error);
-    return false;
+    if (error == "exists") return Skipped(report, task);
+    return Failure(report, task, task.output, "cannot be written: " + error);
   }
   ReportNotKept(task, outcome, profileSaid, report);
-  return true;
+  PictureRecord done = Record(task, "stamped", "");
+  if (stat(task.output.c_str(), &st) == 0) done.bytes = static_cast<uint64_t>(st.st_size);
+  return done;
+}
+
+// Pictures stamped at once unless told: one per core this process may run
+// on (its affinity mask, as taskset or a container's cpuset leave it).
+size_t DefaultJobs() {
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) {
+    const int n = CPU_COUNT(&set);
+    if (n > 0) return static_cast<size_t>(n);
+  }
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
+// Asks the system to start reading a file that comes soon, so its bytes are
+// in memory by the time a worker opens it.
+void ReadAhead(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return;
+  struct stat st;
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) posix_fadvise(fd, 0, 0, POSIX_FADV_WILLNEED);
+  close(fd);
 }
 
 }  // namespace
@@ -259,17 +296,43 @@ int RunStamp(const StampOptions& options, std::FILE* err, bool showProgress) {
     return kExitUsage;
   }
 
-  const OutputPlan plan = PlanOutputs(options);
+  // The whole list: the command line's backgrounds, then those of --files-from.
+  StampOptions listed = options;
+  if (options.filesFrom) {
+    std::string error;
+    if (!ReadNameList(*options.filesFrom, options.nulSeparated, &listed.backgrounds, &error)) {
+      std::fprintf(err, "vantrel-stamp: the list %s cannot be read: %s\n", options.filesFrom->c_str(),
+                   error.c_str());
+      return kExitUsage;
+    }
+  }
+  // Planned over the whole list, so every slice names outputs alike and a
+  // clash between two slices is found in both.
+  OutputPlan plan = PlanOutputs(listed);
   if (!plan.error.empty()) {
     std::fprintf(err, "vantrel-stamp: %s\n", plan.error.c_str());
     if (plan.usageError) std::fputs(UsageText(), err);
     return plan.usageError ? kExitUsage : kExitSomeFailed;
   }
+  if (options.shard) {
+    std::erase_if(plan.tasks, [&](const StampTask& t) {
+      return ShardOfPath(t.background, options.shard->count) != options.shard->index;
+    });
+  }
+
+  RunReport runReport;
+  if (options.report) {
+    std::string error;
+    if (!runReport.Open(*options.report, &error)) {
+      std::fprintf(err, "vantrel-stamp: the report %s cannot be written: %s\n",
+                   options.report->c_str(), error.c_str());
+      return kExitUsage;
+    }
+  }
 
   const size_t total = plan.tasks.size();
-  size_t jobs = options.jobs > 0 ? static_cast<size_t>(options.jobs)
-                                 : std::max(1u, std::thread::hardware_concurrency());
-  jobs = std::min(jobs, total);
+  size_t jobs = options.jobs > 0 ? static_cast<size_t>(options.jobs) : DefaultJobs();
+  jobs = std::max<size_t>(1, std::min(jobs, total));
   Reporter report(err, showProgress && !options.quiet, total);
   std::atomic<size_t> next{0};
   std::atomic<bool> failed{false};
@@ -280,6 +343,7 @@ int RunStamp(const StampOptions& options, std::FILE* err, bool showProgress) {
                  wmName.c_str());
     return kExitUsage;
   }
+  MemoryBudget budget(BudgetBytes(options.memory.value_or(MemorySetting{0, kDefaultMemoryPercent})));
   StampJob job;
   job.watermark = watermark.get();
   job.prepared = &prepared;
@@ -290,12 +354,20 @@ int RunStamp(const StampOptions& options, std::FILE* err, bool showProgress) {
   job.subsampling = options.subsampling;
   job.metadata.strip = options.strip;
   job.metadata.stripGps = options.stripGps;
+  job.budget = &budget;
   auto work = [&] {
     StampWorker worker(job);
     for (size_t i; (i = next.fetch_add(1)) < total;) {
       const StampTask& task = plan.tasks[i];
+      if (i + 1 < total) ReadAhead(plan.tasks[i + 1].background);
       report.Progress(task.background, false);
-      if (!StampOne(task, worker, options, profileSaid, report)) failed = true;
+      const auto start = std::chrono::steady_clock::now();
+      PictureRecord record = StampOne(task, worker, options, profileSaid, report);
+      record.milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                std::chrono::steady_clock::now() - start)
+                                .count();
+      if (std::string_view(record.status) == "failed") failed = true;
+      runReport.Write(record);
       report.Progress(task.background, true);
     }
   };
@@ -306,6 +378,11 @@ int RunStamp(const StampOptions& options, std::FILE* err, bool showProgress) {
     threads.reserve(jobs);
     for (size_t t = 0; t < jobs; ++t) threads.emplace_back(work);
     for (std::thread& t : threads) t.join();
+  }
+  std::string reportError;
+  if (!runReport.Close(&reportError)) {
+    report.Message("the report " + *options.report + " could not be written completely: " + reportError);
+    failed = true;
   }
   report.End();
   return failed ? kExitSomeFailed : kExitOk;

@@ -81,7 +81,14 @@ const char* UsageText() {
          "      --strip-gps           keep them without the GPS position\n"
          "      --name TEMPLATE       output names from {name}, {ext}, {n} (place in the batch),\n"
          "                            {date} (taken, else modified, YYYYMMDD); no / or ..\n"
-         "  -j, --jobs N              pictures stamped at once (default: the number of cores)\n"
+         "  -j, --jobs N              pictures stamped at once (default: the cores this process may use)\n"
+         "      --memory SIZE         memory the batch takes at once: bytes with K, M, G or T, or N%\n"
+         "                            of the machine's (default 50%); larger pictures wait their turn\n"
+         "      --files-from FILE     more backgrounds, one a line (- reads standard input)\n"
+         "  -0, --null                the --files-from names end with NUL bytes (find -print0)\n"
+         "      --shard K/N           stamp only the K-th of N slices of the list (1 <= K <= N),\n"
+         "                            chosen by path, the same on every machine\n"
+         "      --report FILE         append one JSON line per picture (- for standard output)\n"
          "      --overwrite           replace existing outputs (default: skip them and say so)\n"
          "  -q, --quiet               no progress\n"
          "  -h, --help / --version\n";
@@ -295,6 +302,36 @@ std::optional<std::string> ApplyJobs(const std::string& v, ParseState& s) {
   return std::nullopt;
 }
 
+std::optional<std::string> ApplyMemory(const std::string& v, ParseState& s) {
+  s.result.options.memory = ParseMemorySetting(v);
+  if (!s.result.options.memory)
+    return "--memory wants bytes with K, M, G or T, or a share such as 50%, not " + Quoted(v);
+  return std::nullopt;
+}
+
+std::optional<std::string> ApplyFilesFrom(const std::string& v, ParseState& s) {
+  if (v.empty()) return "--files-from needs a file name (- for standard input)";
+  s.result.options.filesFrom = v;
+  return std::nullopt;
+}
+
+std::optional<std::string> ApplyNull(const std::string&, ParseState& s) {
+  s.result.options.nulSeparated = true;
+  return std::nullopt;
+}
+
+std::optional<std::string> ApplyShard(const std::string& v, ParseState& s) {
+  s.result.options.shard = ParseShard(v);
+  if (!s.result.options.shard) return "--shard wants K/N with 1 <= K <= N, not " + Quoted(v);
+  return std::nullopt;
+}
+
+std::optional<std::string> ApplyReport(const std::string& v, ParseState& s) {
+  if (v.empty()) return "--report needs a file name (- for standard output)";
+  s.result.options.report = v;
+  return std::nullopt;
+}
+
 std::optional<std::string> ApplyOverwrite(const std::string&, ParseState& s) {
   s.result.options.overwrite = true;
   return std::nullopt;
@@ -339,6 +376,11 @@ constexpr OptionDef kOptionDefs[] = {
     {0, "strip-gps", false, ApplyStripGps},
     {0, "name", true, ApplyName},
     {'j', "jobs", true, ApplyJobs},
+    {0, "memory", true, ApplyMemory},
+    {0, "files-from", true, ApplyFilesFrom},
+    {'0', "null", false, ApplyNull},
+    {0, "shard", true, ApplyShard},
+    {0, "report", true, ApplyReport},
     {0, "overwrite", false, ApplyOverwrite},
     {'q', "quiet", false, ApplyQuiet},
     {'h', "help", false, ApplyHelp},
@@ -401,7 +443,8 @@ std::optional<std::string> CheckCombination(const ParseState& s) {
   const StampOptions& o = s.result.options;
   if (s.sawAt && o.anchor != Anchor::kNone) return "--at and --anchor cannot be used together";
   if (s.sawMargin && o.anchor == Anchor::kNone) return "--margin needs --anchor";
-  if (o.backgrounds.empty()) return "no background picture given";
+  if (o.nulSeparated && !o.filesFrom) return "-0 needs --files-from";
+  if (o.backgrounds.empty() && !o.filesFrom) return "no background picture given";
   return std::nullopt;
 }
 

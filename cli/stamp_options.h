@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "picture/picture_metadata.h"
+#include "cli/batch_list.h"
+#include "cli/memory_budget.h"
 
 namespace vantrel::cli {
 
@@ -47,6 +49,13 @@ struct StampOptions {
   bool overwrite = false;
   bool quiet = false;
   std::vector<std::string> backgrounds;
+  // More backgrounds: names read from this file ("-": standard input), one
+  // a line or NUL-separated.
+  std::optional<std::string> filesFrom;
+  bool nulSeparated = false;
+  std::optional<Shard> shard;           // only this slice of the list
+  std::optional<std::string> report;    // JSON lines, one per picture ("-": standard output)
+  std::optional<MemorySetting> memory;  // none: kDefaultMemoryPercent of the machine
 };
 
 struct ParseResult {

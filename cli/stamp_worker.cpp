@@ -11,9 +11,14 @@
 
 #include "cli/batch_runner.h"
 #include "picture/picture_file.h"
+#include "picture/declared_size.h"
 
 namespace vantrel::cli {
 namespace {
+
+// What a streamed picture holds besides its decoder: the band of composed
+// rows, the file pieces, the encoders' buffers.
+constexpr uint64_t kStreamingBytes = uint64_t{4} << 20;
 
 StampOutcome Failed(StampOutcome::Step step, std::string reason) {
   StampOutcome o;
@@ -100,16 +105,30 @@ StampOutcome StampWorker::Stamp(const std::string& background, const std::string
       if (picture::ExifOrientation(metadata.exif) == 1) return StreamJpeg(fd, metadata, output, out);
     }
   }
+  // Whole-picture decoding: first the file's bytes (held twice while the
+  // decoder's template takes its copy), then what its header declares.
+  Admission admission(job_.budget, 2 * static_cast<uint64_t>(st.st_size) + kStreamingBytes);
   std::string error;
   std::optional<picture::PictureBytes> bytes = picture::ReadPictureFile(background, &error);
   if (!bytes) return Failed(StampOutcome::Step::kRead, error);
   const picture::PictureMetadata metadata = picture::ReadPictureMetadata(bytes->data(), bytes->size());
+  const std::optional<picture::DeclaredSize> declared = picture::ReadDeclaredSize(bytes->data(), bytes->size());
+  // The decoded image, and as much again for the canvas's surface and the
+  // conversions of the decoders.
+  const uint64_t decoded = declared ? picture::DecodedBytesBound(*declared) : 0;
+  if (decoded > 0) {
+    admission.Reset();  // never wait while holding a share
+    admission = Admission(job_.budget, 2 * bytes->size() + 2 * decoded + kStreamingBytes);
+  }
   return StampDecoded(std::move(*bytes), metadata, output, out);
 }
 
 StampOutcome StampWorker::StreamJpeg(int fd, const picture::PictureMetadata& metadata,
                                      const std::string& output, picture::AtomicOutputFile& out) {
   if (!reader_.OpenFile(fd)) return Failed(StampOutcome::Step::kDecode, DecodeReason(reader_.failure()));
+  // Admitted by what the header says the decoder will take, before it takes it.
+  const Admission admission(job_.budget, kStreamingBytes + reader_.WorkingBytesBound());
+  if (!reader_.Begin()) return Failed(StampOutcome::Step::kDecode, DecodeReason(reader_.failure()));
   JpegRows rows(reader_);
   composition_.Start(rows, *job_.prepared, job_.placement);
   StampOutcome outcome = Write(composition_, metadata, output, out);

@@ -10,6 +10,7 @@
 
 #include "canvas/cartoon_object.h"
 #include "picture/atomic_output_file.h"
+#include "cli/memory_budget.h"
 #include "cli/stamp_composition.h"
 #include "cli/stamp_options.h"
 #include "cli/streaming_stamp.h"
@@ -30,6 +31,7 @@ struct StampJob {
   std::optional<int32_t> quality;
   std::optional<picture::ChromaSubsampling> subsampling;
   picture::MetadataChoice metadata;  // what outputs keep of the background's metadata
+  MemoryBudget* budget = nullptr;  // null: no limit
 };
 
 // How one picture went.

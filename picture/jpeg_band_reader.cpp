@@ -8,6 +8,7 @@
 #include <jpeglib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csetjmp>
 #include <new>
@@ -40,7 +41,8 @@ struct JpegBandJob {
   jpeg_progress_mgr progress;
   std::jmp_buf jump;
   bool created = false;
-  bool started = false;  // between a successful start and Finish
+  bool started = false;  // between a successful header and Finish
+  bool begun = false;    // decompression started
   // Memory input.
   const uint8_t* data = nullptr;
   size_t size = 0;
@@ -185,9 +187,8 @@ bool CreateDecompressor(JpegBandJob* job) {
   return true;
 }
 
-// Reads the header, chooses the output as the whole-picture decoder does and
-// starts decompression.
-bool StartJob(JpegBandJob* job) {
+// Reads the header and chooses the output as the whole-picture decoder does.
+bool ReadHeader(JpegBandJob* job) {
   if (setjmp(job->jump)) return false;
   job->source.next_input_byte = nullptr;
   job->source.bytes_in_buffer = 0;
@@ -220,6 +221,11 @@ bool StartJob(JpegBandJob* job) {
       job->output = Output::kFirstComponent;
       break;
   }
+  return true;
+}
+
+bool StartDecompress(JpegBandJob* job) {
+  if (setjmp(job->jump)) return false;
   jpeg_start_decompress(&job->cinfo);
   job->failure = DecodeFailure::kUnsupported;  // a layout the library should not give
   if (job->cinfo.output_width != job->width || job->cinfo.output_height != job->height) return false;
@@ -300,6 +306,7 @@ void JpegBandReader::Finish() {
   if (job_ && job_->created && job_->started) jpeg_abort_decompress(&job_->cinfo);
   if (job_) {
     job_->started = false;
+    job_->begun = false;
     job_->data = nullptr;
     job_->fd = -1;
   }
@@ -311,10 +318,33 @@ bool JpegBandReader::Start() {
   job_->fileEnded = false;
   job_->pos = 0;
   job_->started = true;
-  if (!StartJob(job_)) {
+  if (!ReadHeader(job_)) {
     Finish();
     return false;
   }
+  return true;
+}
+
+uint64_t JpegBandReader::WorkingBytesBound() const {
+  if (!job_ || !job_->started) return 0;
+  // One row group of samples per component, and the whole coefficient
+  // store (64 coefficients of 2 bytes per 8 x 8 block) for several scans.
+  const uint64_t w = job_->width, h = job_->height;
+  const uint64_t components = static_cast<uint64_t>(std::max(job_->cinfo.num_components, 1));
+  uint64_t bytes = components * w * 16 * 2;
+  if (jpeg_has_multiple_scans(const_cast<j_decompress_ptr>(&job_->cinfo)))
+    bytes += components * ((w + 7) / 8) * ((h + 7) / 8) * 128;
+  return bytes;
+}
+
+bool JpegBandReader::Begin() {
+  if (!job_ || !job_->started) return false;
+  if (job_->begun) return true;
+  if (!StartDecompress(job_)) {
+    Finish();
+    return false;
+  }
+  job_->begun = true;
   const size_t need = job_->output == Output::kBgrx
                           ? 0
                           : size_t{job_->width} * static_cast<size_t>(job_->cinfo.output_components);
@@ -367,11 +397,11 @@ DecodeFailure JpegBandReader::failure() const {
 int32_t JpegBandReader::width() const { return job_ && job_->started ? static_cast<int32_t>(job_->width) : 0; }
 int32_t JpegBandReader::height() const { return job_ && job_->started ? static_cast<int32_t>(job_->height) : 0; }
 int32_t JpegBandReader::nextRow() const {
-  return job_ && job_->started ? static_cast<int32_t>(job_->cinfo.output_scanline) : 0;
+  return job_ && job_->begun ? static_cast<int32_t>(job_->cinfo.output_scanline) : 0;
 }
 
 bool JpegBandReader::ReadRows(uint32_t* rows, int32_t count) {
-  if (!job_ || !job_->started || count <= 0 || !rows) return false;
+  if (!job_ || !job_->started || count <= 0 || !rows || !Begin()) return false;
   if (static_cast<uint64_t>(job_->cinfo.output_scanline) + static_cast<uint64_t>(count) > job_->height) return false;
   job_->failure = DecodeFailure::kDamaged;
   if (!ReadJobRows(job_, rows, static_cast<JDIMENSION>(count))) {

@@ -23,11 +23,11 @@ class JpegBandReader {
   JpegBandReader& operator=(const JpegBandReader&) = delete;
 
   // Starts on bytes in memory (kept by the caller until Finish) or on a file
-  // read from its current offset through fd (kept open by the caller). Reads
-  // the header and starts decompression. False when the stream does not
-  // start as a JPEG the decoder accepts, is over the frame size limit, or
-  // memory runs out. A reader is reused from picture to picture: each Open
-  // ends what the previous one left.
+  // read from its current offset through fd (kept open by the caller), and
+  // reads the header. False when the stream does not start as a JPEG the
+  // decoder accepts, is over the frame size limit, or memory runs out. A
+  // reader is reused from picture to picture: each Open ends what the
+  // previous one left.
   bool OpenMemory(const uint8_t* data, size_t size);
   bool OpenFile(int fd);
   // Why the last Open or ReadRows gave false.
@@ -35,6 +35,13 @@ class JpegBandReader {
 
   int32_t width() const;
   int32_t height() const;
+  // Most working memory the library takes for this picture once started:
+  // a stream of several scans (progressive) keeps every coefficient.
+  uint64_t WorkingBytesBound() const;
+
+  // Starts decompression (ReadRows does it when not yet done). False as
+  // for Open.
+  bool Begin();
   // Rows read so far.
   int32_t nextRow() const;
 

@@ -16,7 +16,7 @@ if [[ $what == screenshot ]]; then
   packages+=(xvfb xauth imagemagick)
 fi
 if [[ $what == test ]]; then
-  packages+=(clang libclang-rt-dev)
+  packages+=(clang libclang-rt-dev parallel)
 fi
 
 # Ubuntu names libjpeg-turbo's development package differently.

@@ -58,7 +58,19 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"NameJustDot", {"--name", ".", "a.jpg"}},
         UsageCase{"NameUnknownField", {"--name", "{name}-{time}.{ext}", "a.jpg"}},
         UsageCase{"NameUnclosedField", {"--name", "{name.{ext}", "a.jpg"}},
-        UsageCase{"NameStrayBrace", {"--name", "{name}}.{ext}", "a.jpg"}}),
+        UsageCase{"NameStrayBrace", {"--name", "{name}}.{ext}", "a.jpg"}},
+        UsageCase{"NulWithoutList", {"-0", "a.jpg"}},
+        UsageCase{"ShardWithoutSlash", {"--shard", "2", "a.jpg"}},
+        UsageCase{"ShardZero", {"--shard", "0/3", "a.jpg"}},
+        UsageCase{"ShardBeyondCount", {"--shard", "4/3", "a.jpg"}},
+        UsageCase{"ShardNegativeCount", {"--shard", "1/-3", "a.jpg"}},
+        UsageCase{"ShardJunk", {"--shard", "1/3x", "a.jpg"}},
+        UsageCase{"MemoryUnknownUnit", {"--memory", "2Q", "a.jpg"}},
+        UsageCase{"MemoryZero", {"--memory", "0", "a.jpg"}},
+        UsageCase{"MemoryShareAbove100", {"--memory", "101%", "a.jpg"}},
+        UsageCase{"MemoryOverflow", {"--memory", "99999999999T", "a.jpg"}},
+        UsageCase{"EmptyReport", {"--report=", "a.jpg"}},
+        UsageCase{"EmptyList", {"--files-from", ""}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(StampOptions, ValueFormsAndDefaults) {
@@ -126,6 +138,40 @@ TEST(NameTemplate, FieldsAreFilledAndTheNumberPaddedToTheBatch) {
     f.date = "20240229";
     EXPECT_EQ(FillNameTemplate(c.tmpl, f), c.want) << c.name;
   }
+}
+
+TEST(StampOptions, BatchListShardReportAndMemory) {
+  const ParseResult r = ParseStampOptions(
+      {"--files-from", "-", "-0", "--shard", "2/5", "--report=run.jsonl", "--memory", "512M"});
+  ASSERT_EQ(r.kind, Kind::kRun) << r.error;
+  EXPECT_TRUE(r.options.backgrounds.empty());
+  EXPECT_EQ(r.options.filesFrom.value_or(""), "-");
+  EXPECT_TRUE(r.options.nulSeparated);
+  ASSERT_TRUE(r.options.shard);
+  EXPECT_EQ(r.options.shard->index, 2);
+  EXPECT_EQ(r.options.shard->count, 5);
+  EXPECT_EQ(r.options.report.value_or(""), "run.jsonl");
+  ASSERT_TRUE(r.options.memory);
+  EXPECT_EQ(r.options.memory->bytes, uint64_t{512} << 20);
+
+  struct MemoryCase {
+    const char* text;
+    uint64_t bytes;
+    int32_t percent;
+  };
+  const MemoryCase memory[] = {{"4096", 4096, 0},        {"64K", 64u << 10, 0},
+                               {"3g", uint64_t{3} << 30, 0}, {"1T", uint64_t{1} << 40, 0},
+                               {"25%", 0, 25},           {"100%", 0, 100}};
+  for (const MemoryCase& c : memory) {
+    const std::optional<MemorySetting> m = ParseMemorySetting(c.text);
+    ASSERT_TRUE(m) << c.text;
+    EXPECT_EQ(m->bytes, c.bytes) << c.text;
+    EXPECT_EQ(m->percent, c.percent) << c.text;
+  }
+  // A share is of the machine's memory.
+  const uint64_t machine = MachineMemoryBytes();
+  ASSERT_GT(machine, 0u);
+  EXPECT_EQ(BudgetBytes(MemorySetting{0, 50}), machine / 100 * 50);
 }
 
 TEST(StampOptions, HelpAndVersionWinOverMistakesAfterThem) {

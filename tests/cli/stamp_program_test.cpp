@@ -1,5 +1,6 @@
 // vantrel-stamp driven as a subprocess, its outputs read back and compared
 // with the canvas's own capture composed the way the window composes it.
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -53,10 +54,12 @@ class StampProgram : public testing::Test {
   }
 
   // A run that outlives `seconds` is stopped (exit code 124), so a hang
-  // fails the test instead of stalling it.
-  RunResult Run(const std::vector<std::string>& args, int seconds = 240) const {
+  // fails the test instead of stalling it. input: a file for standard input.
+  RunResult Run(const std::vector<std::string>& args, int seconds = 240,
+                const std::string& input = "") const {
     std::string cmd = "timeout " + std::to_string(seconds) + " '" + VANTREL_STAMP_PROGRAM + "'";
     for (const std::string& a : args) cmd += " '" + a + "'";
+    if (!input.empty()) cmd += " <'" + input + "'";
     cmd += " >'" + Path("stdout.txt") + "' 2>'" + Path("stderr.txt") + "'";
     const int status = std::system(cmd.c_str());
     RunResult r;
@@ -505,6 +508,200 @@ TEST_F(StampProgram, ParallelRunGivesTheSameBytesAsOneJob) {
     const auto one = test::ReadAll(Path("out1") + name);
     EXPECT_FALSE(one.empty()) << name;
     EXPECT_TRUE(one == test::ReadAll(Path("out6") + name)) << name;
+  }
+}
+
+// The inputs a report names with the given status, in its order.
+std::vector<std::string> ReportedInputs(const std::string& report, const std::string& status) {
+  std::vector<std::string> inputs;
+  size_t start = 0;
+  while (start < report.size()) {
+    size_t end = report.find('\n', start);
+    if (end == std::string::npos) end = report.size();
+    const std::string line = report.substr(start, end - start);
+    start = end + 1;
+    if (line.find("\"status\":\"" + status + "\"") == std::string::npos) continue;
+    const size_t a = line.find("\"input\":\"") + 9;
+    inputs.push_back(line.substr(a, line.find('"', a) - a));
+  }
+  return inputs;
+}
+
+std::string ReadText(const std::string& path) {
+  const auto bytes = test::ReadAll(path);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+TEST_F(StampProgram, FilesFromListsStandardInputAndNulSeparatedNames) {
+  const std::string a = Put("a.bmp", test::MakeBmp24(20, 10, Smooth));
+  const std::string b = Put("b c.bmp", test::MakeBmp24(21, 11, Smooth));
+  const std::string odd = Put("odd\nname.bmp", test::MakeBmp24(22, 12, Smooth));
+  test::WriteAll(Path("list.txt"), [&] {
+    const std::string text = a + "\n\n" + b + "\n";
+    return std::vector<uint8_t>(text.begin(), text.end());
+  }());
+  const std::string nul = b + std::string(1, '\0') + odd + std::string(1, '\0');
+  test::WriteAll(Path("list0"), std::vector<uint8_t>(nul.begin(), nul.end()));
+
+  const RunResult lines = Run({"-q", "--files-from", Path("list.txt"), "-o", Path("lines/")});
+  ASSERT_EQ(lines.exitCode, 0) << lines.err;
+  EXPECT_EQ(Listing(Path("lines")), (std::vector<std::string>{"a.bmp", "b c.bmp"}));
+  // With names on the command line too, from standard input, NUL-separated.
+  const RunResult stdinNul =
+      Run({"-q", a, "--files-from", "-", "-0", "-o", Path("nul/")}, 240, Path("list0"));
+  ASSERT_EQ(stdinNul.exitCode, 0) << stdinNul.err;
+  EXPECT_EQ(Listing(Path("nul")), (std::vector<std::string>{"a.bmp", "b c.bmp", "odd\nname.bmp"}));
+  EXPECT_EQ(test::ReadBmp32(test::ReadAll(Path("nul/odd\nname.bmp"))).width, 22);
+
+  const RunResult missing = Run({"-q", "--files-from", Path("nolist"), "-o", Path("x/")});
+  EXPECT_EQ(missing.exitCode, 2);
+  EXPECT_NE(missing.err.find("nolist"), std::string::npos);
+}
+
+TEST_F(StampProgram, ShardsCoverTheListExactlyOnce) {
+  std::string list;
+  std::vector<std::string> all;
+  for (int i = 0; i < 23; ++i) {
+    all.push_back(Put("bg" + std::to_string(i) + ".bmp",
+                      test::MakeBmp24(10 + i, 8, [i](int32_t x, int32_t y) { return Smooth(x * i, y); })));
+    list += all.back() + "\n";
+  }
+  test::WriteAll(Path("list.txt"), std::vector<uint8_t>(list.begin(), list.end()));
+  ASSERT_EQ(Run({"-q", "--files-from", Path("list.txt"), "-o", Path("whole/")}).exitCode, 0);
+  std::vector<std::string> sorted = all;
+  std::sort(sorted.begin(), sorted.end());
+  for (const int n : {1, 2, 3, 5}) {
+    const std::string out = Path("sharded" + std::to_string(n) + "/");
+    std::vector<std::string> stamped;
+    for (int k = 1; k <= n; ++k) {
+      const std::string report = Path("report" + std::to_string(n) + "_" + std::to_string(k));
+      const RunResult r = Run({"-q", "--files-from", Path("list.txt"), "--shard",
+                               std::to_string(k) + "/" + std::to_string(n), "--report", report, "-o", out});
+      ASSERT_EQ(r.exitCode, 0) << r.err;
+      const std::vector<std::string> slice = ReportedInputs(ReadText(report), "stamped");
+      if (n > 1) {
+        EXPECT_LT(slice.size(), all.size()) << k << "/" << n;
+      }
+      stamped.insert(stamped.end(), slice.begin(), slice.end());
+    }
+    std::sort(stamped.begin(), stamped.end());
+    EXPECT_EQ(stamped, sorted) << n << " shards";  // every picture once, none twice
+    for (int i = 0; i < 23; ++i) {
+      const std::string name = "bg" + std::to_string(i) + ".bmp";
+      EXPECT_TRUE(test::ReadAll(out + name) == test::ReadAll(Path("whole/") + name)) << name;
+    }
+  }
+}
+
+TEST_F(StampProgram, KilledRunResumedGivesTheSameOutputs) {
+  constexpr int kCount = 24;
+  std::vector<std::string> args = {"-q", "-j", "1"};
+  for (int i = 0; i < kCount; ++i)
+    args.push_back(Put("bg" + std::to_string(i) + ".jpg",
+                       test::MakeJpeg(900, 700, 90, [i](int32_t x, int32_t y) { return Smooth(x + i, y); })));
+  std::vector<std::string> reference = args;
+  reference.insert(reference.end(), {"-o", Path("reference/")});
+  ASSERT_EQ(Run(reference).exitCode, 0);
+
+  const std::string out = Path("out");
+  fs::create_directories(out);
+  auto finished = [&] {
+    int n = 0;
+    for (const std::string& name : Listing(out)) n += name[0] != '.';
+    return n;
+  };
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::vector<std::string> full = args;
+    full.insert(full.end(), {"--report", Path("report"), "-o", out + "/"});
+    std::vector<char*> argv = {const_cast<char*>(VANTREL_STAMP_PROGRAM)};
+    for (std::string& a : full) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv(VANTREL_STAMP_PROGRAM, argv.data());
+    _exit(127);
+  }
+  // Killed without warning once a few pictures are done.
+  int status = 0;
+  bool ended = false;
+  for (int waited = 0; finished() < 3 && waited < 60000 && !ended; ++waited) {
+    usleep(1000);
+    ended = waitpid(child, &status, WNOHANG) == child;
+  }
+  if (!ended) {
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+  }
+  const int done = finished();
+  ASSERT_LT(done, kCount) << "the run ended before it could be killed";
+
+  std::vector<std::string> resume = args;
+  resume.insert(resume.end(), {"--report", Path("report"), "-o", out + "/"});
+  const RunResult r = Run(resume);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  for (int i = 0; i < kCount; ++i) {
+    const std::string name = "/bg" + std::to_string(i) + ".bmp";
+    EXPECT_TRUE(test::ReadAll(out + name) == test::ReadAll(Path("reference") + name)) << name;
+  }
+  // The report holds the first run's pictures and the rerun's: those done
+  // before the kill are skipped, the others stamped, each once.
+  const std::string report = ReadText(Path("report"));
+  EXPECT_EQ(ReportedInputs(report, "skipped").size(), static_cast<size_t>(done));
+  EXPECT_EQ(ReportedInputs(report, "stamped").size(), static_cast<size_t>(kCount));
+}
+
+TEST_F(StampProgram, PictureTooWideForTheCanvasIsWrittenWholeOrRefused) {
+  const int32_t w = 40000, h = 100;
+  const std::string opaque = Put("opaque.png", test::MakePngRgba(w, h, [](int32_t x, int32_t y) {
+    const Rgb s = Smooth(x, y);
+    return Rgba{s.r, s.g, s.b, 255};
+  }));
+  const RunResult whole = Run({"-q", "-o", Path("opaque.bmp"), opaque});
+  ASSERT_EQ(whole.exitCode, 0) << whole.err;
+  const test::Picture p = test::ReadBmp32(test::ReadAll(Path("opaque.bmp")));
+  EXPECT_EQ(p.width, w);
+  EXPECT_EQ(p.height, h);
+  EXPECT_EQ(p.at(w - 1, h - 1), Smooth(w - 1, h - 1));
+
+  // With transparency of its own only the canvas composes it, and the
+  // canvas would cut it: said, and nothing written.
+  const std::string seeThrough = Put("see.png", test::MakePngRgba(w, h, [](int32_t x, int32_t y) {
+    const Rgb s = Smooth(x, y);
+    return Rgba{s.r, s.g, s.b, static_cast<uint8_t>(x % 2 ? 255 : 100)};
+  }));
+  const RunResult cut = Run({"-q", "-o", Path("see.bmp"), seeThrough});
+  EXPECT_EQ(cut.exitCode, 1);
+  EXPECT_NE(cut.err.find("would be cut"), std::string::npos) << cut.err;
+  EXPECT_FALSE(fs::exists(Path("see.bmp")));
+}
+
+TEST_F(StampProgram, SmallMemoryBudgetGivesTheSameOutputs) {
+  std::vector<std::string> backgrounds;
+  for (int i = 0; i < 8; ++i) {
+    const auto fn = [i](int32_t x, int32_t y) { return Smooth(x + 3 * i, y); };
+    backgrounds.push_back(i % 2 ? Put("bg" + std::to_string(i) + ".jpg", test::MakeJpeg(300, 200 + i, 90, fn))
+                                : Put("bg" + std::to_string(i) + ".png",
+                                      test::MakePngRgba(300, 200 + i, [&](int32_t x, int32_t y) {
+                                        const Rgb s = fn(x, y);
+                                        return Rgba{s.r, s.g, s.b, static_cast<uint8_t>(y % 5 ? 255 : 0)};
+                                      })));
+  }
+  for (const std::vector<std::string>& options :
+       {std::vector<std::string>{"-j", "1", "-o", Path("one/")},
+        std::vector<std::string>{"-j", "4", "--memory", "1M", "-o", Path("tight/")},
+        std::vector<std::string>{"-j", "4", "--memory", "1", "-o", Path("byte/")}}) {
+    std::vector<std::string> args = {"-q"};
+    args.insert(args.end(), options.begin(), options.end());
+    args.insert(args.end(), backgrounds.begin(), backgrounds.end());
+    const RunResult r = Run(args);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+  }
+  for (int i = 0; i < 8; ++i) {
+    const std::string name = "/bg" + std::to_string(i) + ".bmp";
+    const auto one = test::ReadAll(Path("one") + name);
+    ASSERT_FALSE(one.empty()) << name;
+    EXPECT_TRUE(one == test::ReadAll(Path("tight") + name)) << name;
+    EXPECT_TRUE(one == test::ReadAll(Path("byte") + name)) << name;
   }
 }
 
