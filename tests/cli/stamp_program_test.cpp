@@ -614,7 +614,7 @@ TEST_F(StampProgram, KilledRunResumedGivesTheSameOutputs) {
   ASSERT_GE(child, 0);
   if (child == 0) {
     std::vector<std::string> full = args;
-    full.insert(full.end(), {"--report", Path("report"), "-o", out + "/"});
+    full.insert(full.end(), {"--report", Path("killed.jsonl"), "-o", out + "/"});
     std::vector<char*> argv = {const_cast<char*>(VANTREL_STAMP_PROGRAM)};
     for (std::string& a : full) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -636,18 +636,22 @@ TEST_F(StampProgram, KilledRunResumedGivesTheSameOutputs) {
   ASSERT_LT(done, kCount) << "the run ended before it could be killed";
 
   std::vector<std::string> resume = args;
-  resume.insert(resume.end(), {"--report", Path("report"), "-o", out + "/"});
+  resume.insert(resume.end(), {"--report", Path("resumed.jsonl"), "-o", out + "/"});
   const RunResult r = Run(resume);
   ASSERT_EQ(r.exitCode, 0) << r.err;
   for (int i = 0; i < kCount; ++i) {
     const std::string name = "/bg" + std::to_string(i) + ".bmp";
     EXPECT_TRUE(test::ReadAll(out + name) == test::ReadAll(Path("reference") + name)) << name;
   }
-  // The report holds the first run's pictures and the rerun's: those done
-  // before the kill are skipped, the others stamped, each once.
-  const std::string report = ReadText(Path("report"));
-  EXPECT_EQ(ReportedInputs(report, "skipped").size(), static_cast<size_t>(done));
-  EXPECT_EQ(ReportedInputs(report, "stamped").size(), static_cast<size_t>(kCount));
+  // The rerun skips the pictures done before the kill and stamps the
+  // others; the killed run's report names what it finished (the last may
+  // be missing when the kill came between its rename and its line).
+  const std::string resumed = ReadText(Path("resumed.jsonl"));
+  EXPECT_EQ(ReportedInputs(resumed, "skipped").size(), static_cast<size_t>(done));
+  EXPECT_EQ(ReportedInputs(resumed, "stamped").size(), static_cast<size_t>(kCount - done));
+  const size_t killedLines = ReportedInputs(ReadText(Path("killed.jsonl")), "stamped").size();
+  EXPECT_LE(killedLines, static_cast<size_t>(done));
+  EXPECT_GE(killedLines + 1, static_cast<size_t>(done));
 }
 
 TEST_F(StampProgram, PictureTooWideForTheCanvasIsWrittenWholeOrRefused) {

@@ -18,6 +18,7 @@
 #include "picture/decode.h"
 #include "tests/cli/test_pictures.h"
 #include "tests/support/case_names.h"
+#include "tests/support/metadata_fixtures.h"
 #include "tests/support/picture_writers.h"
 
 namespace vantrel::cli {
@@ -27,7 +28,7 @@ namespace fs = std::filesystem;
 using test::Rgb;
 using test::Rgba;
 
-enum class Kind { kJpeg, kJpegGrey, kJpegProgressive, kPngOpaque, kBmp, kPngSeeThrough };
+enum class Kind { kJpeg, kJpegGrey, kJpegProgressive, kJpegTurned, kJpegMirrored, kPngOpaque, kBmp, kPngSeeThrough };
 
 struct StreamCase {
   std::string name;
@@ -60,12 +61,20 @@ std::vector<uint8_t> Background(const StreamCase& c) {
     case Kind::kJpeg:
       return test::MakeJpeg(c.width, c.height, 90, Colour);
     case Kind::kJpegGrey:
-    case Kind::kJpegProgressive: {
+    case Kind::kJpegProgressive:
+    case Kind::kJpegTurned:
+    case Kind::kJpegMirrored: {
       testing::JpegFixture f;
       f.width = static_cast<uint32_t>(c.width);
       f.height = static_cast<uint32_t>(c.height);
       f.components = c.kind == Kind::kJpegGrey ? 1 : 3;
       f.progressive = c.kind == Kind::kJpegProgressive;
+      // Stored turned a quarter (orientation 6) or mirrored (2): shown upright.
+      if (c.kind == Kind::kJpegTurned || c.kind == Kind::kJpegMirrored) {
+        testing::ExifFixture exif;
+        exif.orientation = c.kind == Kind::kJpegTurned ? 6 : 2;
+        f.metadata.exif = testing::MakeExif(exif);
+      }
       for (int32_t y = 0; y < c.height; ++y)
         for (int32_t x = 0; x < c.width; ++x) {
           const Rgb p = Colour(x, y);
@@ -181,6 +190,8 @@ const StreamCase kCases[] = {
     {"Jpeg_AcrossFirstSeam", Kind::kJpeg, 1000, 600, Anchor::kNone, 0, 400, 250, 20, OutputFormat::kBmp},
     {"Jpeg_AcrossSecondSeam", Kind::kJpeg, 1000, 600, Anchor::kNone, 0, 990, 515, 50, OutputFormat::kBmp},
     {"Progressive_AcrossSeam", Kind::kJpegProgressive, 1000, 600, Anchor::kNone, 0, 3, 255, 0, OutputFormat::kBmp},
+    {"TurnedPhotograph", Kind::kJpegTurned, 160, 90, Anchor::kBottomRight, 3, 0, 0, 50, OutputFormat::kBmp},
+    {"MirroredPhotograph", Kind::kJpegMirrored, 160, 90, Anchor::kNone, 0, -3, 10, 0, OutputFormat::kPng},
     {"Grey", Kind::kJpegGrey, 120, 80, Anchor::kNone, 0, 50, 30, 50, OutputFormat::kBmp},
     {"OnePixelHigh", Kind::kJpeg, 500, 1, Anchor::kNone, 0, 10, -8, 0, OutputFormat::kBmp},
     {"OnePixelHigh_Png", Kind::kPngOpaque, 500, 1, Anchor::kNone, 0, 499, 0, 50, OutputFormat::kBmp},
