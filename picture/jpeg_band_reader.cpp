@@ -361,12 +361,27 @@ bool JpegBandReader::Begin() {
   return true;
 }
 
-bool JpegBandReader::OpenMemory(const uint8_t* data, size_t size) {
-  Finish();
+// Each picture gets a fresh decompressor (the reader's buffers stay): the
+// library keeps the quantisation and Huffman tables of one stream for the
+// next, for streams that leave them out, so a reused one would decode a
+// stream without tables with the previous picture's, and the words of a
+// file would depend on the picture read before it.
+bool JpegBandReader::Renew() {
   if (!job_) {
     job_ = new (std::nothrow) JpegBandJob{};
-    if (!job_ || !CreateDecompressor(job_)) return false;
+    if (!job_) return false;
   }
+  if (job_->created) {
+    jpeg_destroy_decompress(&job_->cinfo);
+    job_->created = false;
+  }
+  job_->failure = DecodeFailure::kTooLarge;  // no memory for the library's structures
+  return CreateDecompressor(job_);
+}
+
+bool JpegBandReader::OpenMemory(const uint8_t* data, size_t size) {
+  Finish();
+  if (!Renew()) return false;
   job_->data = data;
   job_->size = data ? size : 0;
   job_->source.fill_input_buffer = FillFromMemory;
@@ -376,10 +391,7 @@ bool JpegBandReader::OpenMemory(const uint8_t* data, size_t size) {
 
 bool JpegBandReader::OpenFile(int fd) {
   Finish();
-  if (!job_) {
-    job_ = new (std::nothrow) JpegBandJob{};
-    if (!job_ || !CreateDecompressor(job_)) return false;
-  }
+  if (!Renew()) return false;
   if (!job_->piece) {
     job_->piece = new (std::nothrow) JOCTET[kFilePiece];
     if (!job_->piece) return false;

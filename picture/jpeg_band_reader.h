@@ -53,6 +53,7 @@ class JpegBandReader {
   void Finish();
 
  private:
+  bool Renew();
   bool Start();
   JpegBandJob* job_ = nullptr;
 };

@@ -168,5 +168,34 @@ TEST(JpegBandReader, OneReaderServesPicturesOfDifferentKindsInTurn) {
   EXPECT_TRUE(ReadAllRows(reader, file, c, &words, &w, &h));
 }
 
+// A stream without quantisation tables of its own is refused by a fresh
+// decoder; a reused reader must not decode it with the tables of the
+// picture before (the bytes written for a file would then depend on which
+// picture the same worker read last).
+TEST(JpegBandReader, NoTablesAreLeftOverFromThePreviousPicture) {
+  const BandCase c{"First", 16, 16, 3, false, false, 0, 16, false};
+  const std::vector<uint8_t> first = MakeFile(c);
+  std::vector<uint8_t> withoutTables;
+  for (size_t pos = 2; pos + 4 <= first.size();) {
+    const size_t end = pos + 2 + ((size_t{first[pos + 2]} << 8) | first[pos + 3]);
+    if (first[pos + 1] == 0xDA) {
+      withoutTables.insert(withoutTables.end(), first.begin() + pos, first.end());
+      break;
+    }
+    if (first[pos + 1] != 0xDB) withoutTables.insert(withoutTables.end(), first.begin() + pos, first.begin() + end);
+    pos = end;
+  }
+  withoutTables.insert(withoutTables.begin(), {0xFF, 0xD8});
+  JpegBandReader fresh;
+  ASSERT_FALSE(fresh.OpenMemory(withoutTables.data(), withoutTables.size()));
+
+  JpegBandReader reused;
+  std::vector<uint32_t> words;
+  int32_t w = 0, h = 0;
+  ASSERT_TRUE(ReadAllRows(reused, first, c, &words, &w, &h));
+  EXPECT_FALSE(reused.OpenMemory(withoutTables.data(), withoutTables.size()));
+  EXPECT_EQ(reused.failure(), DecodeFailure::kDamaged);
+}
+
 }  // namespace
 }  // namespace vantrel::picture
