@@ -186,14 +186,14 @@ TEST(JpegBandReader, NoTablesAreLeftOverFromThePreviousPicture) {
     pos = end;
   }
   withoutTables.insert(withoutTables.begin(), {0xFF, 0xD8});
-  JpegBandReader fresh;
-  ASSERT_FALSE(fresh.OpenMemory(withoutTables.data(), withoutTables.size()));
-
-  JpegBandReader reused;
   std::vector<uint32_t> words;
   int32_t w = 0, h = 0;
+  JpegBandReader fresh;
+  ASSERT_FALSE(ReadAllRows(fresh, withoutTables, c, &words, &w, &h));
+
+  JpegBandReader reused;
   ASSERT_TRUE(ReadAllRows(reused, first, c, &words, &w, &h));
-  EXPECT_FALSE(reused.OpenMemory(withoutTables.data(), withoutTables.size()));
+  EXPECT_FALSE(ReadAllRows(reused, withoutTables, c, &words, &w, &h));
   EXPECT_EQ(reused.failure(), DecodeFailure::kDamaged);
 }
 
