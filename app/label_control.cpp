@@ -24,9 +24,4 @@ LabelControl::LabelControl(const ControlDescription& d, QWidget* parent)
   ApplyPlace(d);
 }
 
-void LabelControl::Feedback(int32_t a, int32_t b) {
-  const int32_t args[2] = {a, b};
-  RaiseEvent(0, args);
-}
-
 }  // namespace vantrel::app

@@ -1,6 +1,7 @@
 // A static text label (Label): one line centred vertically, or several
-// word-wrapped lines from the top. Raises feedback (0) with two integers
-// only when asked to through Feedback().
+// word-wrapped lines from the top. Its feedback event (0) comes only with a
+// private request that nothing in this program sends, so it never raises
+// it.
 #pragma once
 
 #include <QLabel>
@@ -13,8 +14,6 @@ class LabelControl : public QLabel, public Control {
  public:
   LabelControl(const ControlDescription& d, QWidget* parent);
   QWidget* widget() override { return this; }
-  // The private request carrying two integers.
-  void Feedback(int32_t a, int32_t b);
 
  private:
   LabelSettings settings_;

@@ -64,16 +64,6 @@ void QtEditorHost::SetObjectLayer(int32_t id, int32_t layer) {
   if (canvas::CartoonBox* box = shell_.canvasBox()) box->SetObjectLayer(id, layer);
 }
 
-int32_t QtEditorHost::GetObjectLeft(int32_t id) {
-  const canvas::CartoonBox* box = shell_.canvasBox();
-  return box ? box->GetObjectLeft(id) : 0;
-}
-
-int32_t QtEditorHost::GetObjectTop(int32_t id) {
-  const canvas::CartoonBox* box = shell_.canvasBox();
-  return box ? box->GetObjectTop(id) : 0;
-}
-
 int32_t QtEditorHost::GetObjectWidth(int32_t id) {
   const canvas::CartoonBox* box = shell_.canvasBox();
   return box ? box->GetObjectWidth(id) : 0;

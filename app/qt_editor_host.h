@@ -28,8 +28,6 @@ class QtEditorHost : public editor::EditorHost {
   void DestroyObjects(int32_t id) override;
   void SetObjectAlpha(int32_t id, int32_t alpha) override;
   void SetObjectLayer(int32_t id, int32_t layer) override;
-  int32_t GetObjectLeft(int32_t id) override;
-  int32_t GetObjectTop(int32_t id) override;
   int32_t GetObjectWidth(int32_t id) override;
   int32_t GetObjectHeight(int32_t id) override;
   void SetObjectZoom(int32_t id, int32_t zoomX, int32_t zoomY) override;

@@ -95,8 +95,6 @@ class HeadlessEditorHost : public editor::EditorHost, public canvas::CanvasHost 
   void DestroyObjects(int32_t id) override { box_->DestroyObjects({id}); }
   void SetObjectAlpha(int32_t id, int32_t alpha) override { box_->SetObjectAlpha(id, alpha); }
   void SetObjectLayer(int32_t id, int32_t layer) override { box_->SetObjectLayer(id, layer); }
-  int32_t GetObjectLeft(int32_t id) override { return box_->GetObjectLeft(id); }
-  int32_t GetObjectTop(int32_t id) override { return box_->GetObjectTop(id); }
   int32_t GetObjectWidth(int32_t id) override { return box_->GetObjectWidth(id); }
   int32_t GetObjectHeight(int32_t id) override { return box_->GetObjectHeight(id); }
   void SetObjectZoom(int32_t id, int32_t zx, int32_t zy) override { box_->SetObjectZoom(id, zx, zy); }

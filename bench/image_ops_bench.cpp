@@ -39,27 +39,7 @@ const CanvasImage& Photo12() {
   return image;
 }
 
-void BM_ResampleNearest12MP(benchmark::State& state) {
-  const int32_t zoom = static_cast<int32_t>(state.range(0));
-  const CanvasImage& source = Photo12();
-  const int32_t nw = static_cast<int32_t>(MulDivRound(source.width, zoom, 1000));
-  const int32_t nh = static_cast<int32_t>(MulDivRound(source.height, zoom, 1000));
-  for (auto _ : state) {
-    state.PauseTiming();
-    CanvasImage image = source;
-    state.ResumeTiming();
-    ResampleNearest(image, nw, nh);
-    benchmark::DoNotOptimize(image.frames[0].pixels.data());
-    state.PauseTiming();
-    image = CanvasImage{};  // freeing the result is not part of the zoom
-    state.ResumeTiming();
-  }
-  state.SetLabel(std::to_string(nw) + "x" + std::to_string(nh));
-}
-BENCHMARK(BM_ResampleNearest12MP)->Arg(140)->Arg(500)->Unit(benchmark::kMillisecond);
-
-// From the pool's source without copying it first (the old frames need not
-// be freed either).
+// A zoom of a 12 MP photograph, from the pool's source.
 void BM_ResampledNearest12MP(benchmark::State& state) {
   const int32_t zoom = static_cast<int32_t>(state.range(0));
   const CanvasImage& source = Photo12();

@@ -32,8 +32,6 @@ class EditorHost {
   virtual void DestroyObjects(int32_t id) = 0;
   virtual void SetObjectAlpha(int32_t id, int32_t alpha) = 0;
   virtual void SetObjectLayer(int32_t id, int32_t layer) = 0;
-  virtual int32_t GetObjectLeft(int32_t id) = 0;
-  virtual int32_t GetObjectTop(int32_t id) = 0;
   virtual int32_t GetObjectWidth(int32_t id) = 0;
   virtual int32_t GetObjectHeight(int32_t id) = 0;
   virtual void SetObjectZoom(int32_t id, int32_t zoomX, int32_t zoomY) = 0;

@@ -185,11 +185,6 @@ CanvasImage ResampledNearest(const CanvasImage& source, int32_t nw, int32_t nh) 
   }
 }
 
-void ResampleNearest(CanvasImage& image, int32_t nw, int32_t nh) {
-  if (!FramesConsistent(image)) return;
-  image = ResampledNearest(image, nw, nh);
-}
-
 void FlipImage(CanvasImage& image, int32_t turnType) {
   if (turnType < 1 || turnType > 3 || !FramesConsistent(image)) return;
   const size_t w = static_cast<size_t>(image.width), h = static_cast<size_t>(image.height);

@@ -6,13 +6,10 @@
 namespace vantrel::picture {
 
 // Nearest-neighbour resampling of every frame to nw x nh (below 1 counts as
-// 1) with the fixed-point steps (positions in 64 bits); frames keep their
-// transparent colour. Does nothing to an unusable image; a result over the
-// frame limits or a failed allocation leaves the empty image.
-void ResampleNearest(CanvasImage& image, int32_t nw, int32_t nh);
-// The same resampling into a new image, the source left as it is (no copy
-// of the source is needed first). An unusable source, a result over the
-// frame limits or a failed allocation give the empty image.
+// 1) with the fixed-point steps (positions in 64 bits) into a new image, the
+// source left as it is; frames keep their transparent colour. An unusable
+// source, a result over the frame limits or a failed allocation give the
+// empty image.
 CanvasImage ResampledNearest(const CanvasImage& source, int32_t nw, int32_t nh);
 // turnType 1 mirrors left-right, 2 top-bottom, 3 both; others do nothing.
 void FlipImage(CanvasImage& image, int32_t turnType);

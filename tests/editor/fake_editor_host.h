@@ -244,16 +244,6 @@ class FakeEditorHost : public EditorHost {
     o.layer = layer;
     Insert(o);
   }
-  int32_t GetObjectLeft(int32_t id) override {
-    log.push_back("getleft(" + std::to_string(id) + ")");
-    const auto* o = Find(id);
-    return o ? o->x : 0;
-  }
-  int32_t GetObjectTop(int32_t id) override {
-    log.push_back("gettop(" + std::to_string(id) + ")");
-    const auto* o = Find(id);
-    return o ? o->y : 0;
-  }
   int32_t GetObjectWidth(int32_t id) override {
     log.push_back("getwidth(" + std::to_string(id) + ")");
     const auto* o = Find(id);

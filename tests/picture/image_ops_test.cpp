@@ -46,49 +46,90 @@ std::vector<uint32_t> Words(const CanvasImage& image, size_t frame = 0) {
                                image.frames[frame].pixels.end());
 }
 
-// The plain index formula in 32-bit integers, valid for sources narrower
-// and lower than 32768 pixels.
-int32_t PlainIndex(int32_t i, int32_t step) { return ((i * 256) * step) >> 16; }
+// The steps and indices worked out in exact integer arithmetic, apart from
+// the code: the column step is the integer part of 256 x w / nw; the row
+// step the integer part of 256 x f, f being h / nh rounded to the nearest
+// single-precision number (24 significant bits, ties to even).
+int64_t ColumnStep(int64_t w, int64_t nw) { return 256 * w / nw; }
 
-TEST(ResampleNearest, MatchesThePlainIndexFormulaOverManySizes) {
+int64_t RowStep(int64_t h, int64_t nh) {
+  // e with 2^e <= h / nh < 2^(e + 1).
+  int32_t e = 0;
+  while (h >= (nh << (e + 1))) ++e;
+  while ((h << -e) < nh) --e;
+  // f = m x 2^(e - 23) with 2^23 <= m < 2^24: m = h x 2^(23 - e) / nh, rounded.
+  const int32_t shift = 23 - e;
+  const __int128 scaled = static_cast<__int128>(h) << shift;
+  int64_t m = static_cast<int64_t>(scaled / nh);
+  const __int128 twiceRest = 2 * (scaled % nh);
+  if (twiceRest > nh || (twiceRest == nh && (m & 1) != 0)) ++m;
+  // 256 x f = m x 2^(e - 15); a rounded-up m of 2^24 gives the same value.
+  return shift >= 8 ? m >> (shift - 8) : m << (8 - shift);
+}
+
+// Source index of output index i for a step (the step is 256 x the source
+// pixels per output pixel).
+int64_t PlainIndex(int64_t i, int64_t step) { return (i * 256 * step) >> 16; }
+
+struct ResampleCase {
+  std::string name;
+  int32_t w, h, nw, nh;
+};
+
+// Pairs of widths and heights over many ratios, and tall sources whose row
+// ratio lies so close to a step boundary that rounding it to single
+// precision moves one output row (a double division there would take the
+// row above).
+std::vector<ResampleCase> ResampleCases() {
+  std::vector<ResampleCase> cases;
   const int32_t sources[] = {1, 2, 3, 7, 100, 333, 500, 667};
   const int32_t targets[] = {1, 2, 5, 99, 250, 334, 1001};
   for (int32_t w : sources) {
     for (int32_t nw : targets) {
       // Pair each width with a height so that rows and columns differ.
       const int32_t h = sources[(w + 3) % 8], nh = targets[(nw + 5) % 7];
-      const std::string name = std::to_string(w) + "x" + std::to_string(h) + " -> " +
-                               std::to_string(nw) + "x" + std::to_string(nh);
-      CanvasImage image = Numbered(w, h, 2);
-      image.frames[1].transparentColour = 0x00123456;
-      const CanvasImage original = image;
-      ResampleNearest(image, nw, nh);
-      ASSERT_EQ(image.width, nw) << name;
-      ASSERT_EQ(image.height, nh) << name;
-      ASSERT_EQ(image.frameCount(), 2) << name;
-      const int32_t stepX = static_cast<int32_t>(256.0 * w / nw);
-      const int32_t stepY = static_cast<int32_t>(256 * static_cast<float>(double(h) / nh));
-      for (size_t f = 0; f < 2; ++f) {
-        // Whole source words are copied, so each frame's transparent colour
-        // names the same pixels as before and is kept.
-        EXPECT_EQ(image.frames[f].transparentColour, original.frames[f].transparentColour) << name;
-        EXPECT_EQ(image.frames[f].delay, original.frames[f].delay) << name;
-        for (int32_t y = 0; y < nh; ++y) {
-          for (int32_t x = 0; x < nw; ++x) {
-            const uint32_t expected =
-                original.frames[f].pixels[size_t(PlainIndex(y, stepY)) * w + PlainIndex(x, stepX)];
-            ASSERT_EQ(image.frames[f].pixels[size_t(y) * nw + x], expected)
-                << name << " frame " << f << " at " << x << "," << y;
-          }
+      cases.push_back({std::to_string(w) + "x" + std::to_string(h) + "->" + std::to_string(nw) +
+                           "x" + std::to_string(nh),
+                       w, h, nw, nh});
+    }
+  }
+  cases.push_back({"tall 163848 rows to 10", 1, 163848, 1, 10});
+  cases.push_back({"tall 147460 rows to 18", 2, 147460, 3, 18});
+  return cases;
+}
+
+TEST(ResampledNearest, MatchesTheIndexFormulaInExactIntegers) {
+  // The worked example of the row step: 667 rows to 334 give 511.
+  ASSERT_EQ(RowStep(667, 334), 511);
+  for (const ResampleCase& c : ResampleCases()) {
+    CanvasImage source = Numbered(c.w, c.h, 2);
+    source.frames[1].transparentColour = 0x00123456;
+    const CanvasImage image = ResampledNearest(source, c.nw, c.nh);
+    ASSERT_EQ(image.width, c.nw) << c.name;
+    ASSERT_EQ(image.height, c.nh) << c.name;
+    ASSERT_EQ(image.frameCount(), 2) << c.name;
+    const int64_t stepX = ColumnStep(c.w, c.nw), stepY = RowStep(c.h, c.nh);
+    for (size_t f = 0; f < 2; ++f) {
+      // Whole source words are copied, so each frame's transparent colour
+      // names the same pixels as before and is kept.
+      EXPECT_EQ(image.frames[f].transparentColour, source.frames[f].transparentColour) << c.name;
+      EXPECT_EQ(image.frames[f].delay, source.frames[f].delay) << c.name;
+      for (int32_t y = 0; y < c.nh; ++y) {
+        const int64_t sy = PlainIndex(y, stepY);
+        ASSERT_LT(sy, c.h) << c.name;
+        for (int32_t x = 0; x < c.nw; ++x) {
+          const int64_t sx = PlainIndex(x, stepX);
+          const uint32_t expected = source.frames[f].pixels[size_t(sy) * c.w + size_t(sx)];
+          ASSERT_EQ(image.frames[f].pixels[size_t(y) * c.nw + x], expected)
+              << c.name << " frame " << f << " at " << x << "," << y;
         }
       }
     }
   }
 }
 
-TEST(ResampleNearest, RowAndColumnStepsOfTheWorkedExamples) {
-  CanvasImage image = Numbered(500, 667);
-  ResampleNearest(image, 250, 334);
+TEST(ResampledNearest, RowAndColumnStepsOfTheWorkedExamples) {
+  const CanvasImage image = ResampledNearest(Numbered(500, 667), 250, 334);
   ASSERT_EQ(image.width, 250);
   ASSERT_EQ(image.height, 334);
   const auto at = [&](int32_t x, int32_t y) { return image.frames[0].pixels[size_t(y) * 250 + x]; };
@@ -100,7 +141,7 @@ TEST(ResampleNearest, RowAndColumnStepsOfTheWorkedExamples) {
   for (int32_t x : {0, 1, 124, 249}) EXPECT_EQ(at(x, 0) & 0xFFF, uint32_t(2 * x)) << x;
 }
 
-TEST(ResampleNearest, WideSourcesKeepTheirColumns) {
+TEST(ResampledNearest, WideSourcesKeepTheirColumns) {
   // 40000 columns overflow 32-bit positions (x * 256 * step passes 2^31);
   // the columns must still follow x * step / 256.
   struct Case { int32_t nw; };
@@ -112,7 +153,7 @@ TEST(ResampleNearest, WideSourcesKeepTheirColumns) {
     frame.pixels = PixelBuffer(40000);
     for (uint32_t x = 0; x < 40000; ++x) frame.pixels[x] = x;
     image.frames.push_back(std::move(frame));
-    ResampleNearest(image, c.nw, 1);
+    image = ResampledNearest(image, c.nw, 1);
     ASSERT_EQ(image.width, c.nw);
     const int64_t step = static_cast<int64_t>(256.0 * 40000 / c.nw);
     for (int32_t x = 0; x < c.nw; ++x) {
@@ -127,41 +168,37 @@ TEST(ResampleNearest, WideSourcesKeepTheirColumns) {
   }
 }
 
-TEST(ResampledNearest, LeavesTheSourceAndMatchesTheInPlaceResult) {
+TEST(ResampledNearest, LeavesTheSourceAsItWas) {
   const CanvasImage source = Numbered(333, 100, 2);
   const CanvasImage copy = ResampledNearest(source, 99, 1001);
-  CanvasImage inPlace = source;
-  ResampleNearest(inPlace, 99, 1001);
   ASSERT_EQ(copy.width, 99);
   ASSERT_EQ(copy.height, 1001);
   ASSERT_EQ(copy.frameCount(), 2);
+  const CanvasImage untouched = Numbered(333, 100, 2);
   for (size_t f = 0; f < 2; ++f) {
-    EXPECT_TRUE(copy.frames[f].pixels == inPlace.frames[f].pixels) << "frame " << f;
+    EXPECT_TRUE(source.frames[f].pixels == untouched.frames[f].pixels) << "frame " << f;
     EXPECT_EQ(source.frames[f].transparentColour, 0x000000u) << "frame " << f;
   }
   EXPECT_EQ(source.width, 333);
   EXPECT_FALSE(ResampledNearest(CanvasImage{}, 5, 5).usable());
 }
 
-TEST(ResampleNearest, SizesBelowOneCountAsOne) {
-  CanvasImage image = Numbered(5, 4);
-  ResampleNearest(image, 0, -7);
+TEST(ResampledNearest, SizesBelowOneCountAsOne) {
+  const CanvasImage image = ResampledNearest(Numbered(5, 4), 0, -7);
   ASSERT_EQ(image.width, 1);
   ASSERT_EQ(image.height, 1);
   EXPECT_EQ(image.frames[0].pixels[0], Numbered(5, 4).frames[0].pixels[0]);
 }
 
-TEST(ResampleNearest, OversizedResultGivesTheEmptyImage) {
-  CanvasImage image = Numbered(2, 2);
-  ResampleNearest(image, 20000, 20000);  // 4 * 10^8 pixels, over the frame limit
+TEST(ResampledNearest, OversizedResultGivesTheEmptyImage) {
+  const CanvasImage image = ResampledNearest(Numbered(2, 2), 20000, 20000);  // 4 * 10^8 pixels, over the frame limit
   EXPECT_EQ(image.width, 0);
   EXPECT_EQ(image.height, 0);
   EXPECT_TRUE(image.frames.empty());
 }
 
-TEST(ResampleNearest, EmptyImageStaysEmpty) {
-  CanvasImage image;
-  ResampleNearest(image, 10, 10);
+TEST(ResampledNearest, EmptyImageGivesTheEmptyImage) {
+  const CanvasImage image = ResampledNearest(CanvasImage{}, 10, 10);
   EXPECT_FALSE(image.usable());
   EXPECT_EQ(image.width, 0);
 }
