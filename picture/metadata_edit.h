@@ -59,9 +59,14 @@ OutputMetadata EditMetadataForOutput(const PictureMetadata& background, const Me
 // from any libjpeg call; nothing here needs unwinding.
 //
 // Writers that copy a background JPEG at the coefficient level use this
-// too: EditMetadataForOutput(background, choice, width, height,
-// keepOrientation) gives the metadata, with keepOrientation true when the
-// coefficients are copied as stored rather than turned upright.
+// too, so that their outputs keep what the others keep (--strip,
+// --strip-gps, no stale thumbnail): leave out the background's APP1 and
+// APP2 markers, copy the others (APP0, APP3 to APP15, COM) as they are, and
+// write these instead. ReadPictureMetadata(file) then
+// EditMetadataForOutput(background, choice, width, height, keepOrientation)
+// give the metadata, with keepOrientation true when the coefficients are
+// copied as stored rather than turned upright (the tag then still says how
+// to turn them).
 void WriteJpegMetadataMarkers(jpeg_compress_struct* cinfo, const OutputMetadata& metadata);
 
 }  // namespace vantrel::picture

@@ -121,6 +121,8 @@ struct KeepCase {
   std::vector<std::string> flags;
   bool kept;  // EXIF, XMP and profile present
   bool gps;   // GPS present in EXIF and XMP
+  // 6: the picture is decoded whole and turned; 1: it is streamed as stored.
+  uint32_t orientation = 6;
 };
 void PrintTo(const KeepCase& c, std::ostream* os) { *os << c.name; }
 
@@ -128,7 +130,7 @@ class KeepTest : public MetadataOutput, public ::testing::WithParamInterface<Kee
 
 TEST_P(KeepTest, OutputCarriesWhatWasAskedFor) {
   const KeepCase& c = GetParam();
-  const testing::FixtureMetadata stored = CameraMetadata(6);
+  const testing::FixtureMetadata stored = CameraMetadata(c.orientation);
   JpegBackground b;
   b.metadata = stored;
   const std::string bg = Put("photo.jpg", MakeJpegBackground(b));
@@ -162,7 +164,10 @@ INSTANTIATE_TEST_SUITE_P(
                       KeepCase{"jpeg_strip_gps", "jpg", {"--strip-gps"}, true, false},
                       KeepCase{"png_strip_gps", "png", {"--strip-gps"}, true, false},
                       KeepCase{"jpeg_strip", "jpg", {"--strip"}, false, false},
-                      KeepCase{"png_strip", "png", {"--strip"}, false, false}),
+                      KeepCase{"png_strip", "png", {"--strip"}, false, false},
+                      KeepCase{"upright_jpeg_all", "jpg", {}, true, true, 1},
+                      KeepCase{"upright_png_strip_gps", "png", {"--strip-gps"}, true, false, 1},
+                      KeepCase{"upright_jpeg_strip", "jpg", {"--strip"}, false, false, 1}),
     testing::ParamCaseName());
 
 TEST_F(MetadataOutput, SidewaysPhotographIsWrittenUprightWithTheMarkWhereAsked) {
