@@ -28,7 +28,7 @@ CanvasWidget::CanvasWidget(const ControlDescription& d, QWidget* parent)
   ApplyPlace(d);
   box_ = std::make_unique<canvas::CartoonBox>(*this);
   box_->SetBorder(s_.border);
-  box_->SetBackColor(s_.backColour);
+  box_->SetBackColour(s_.backColour);
   box_->SetPic(EmbeddedPictureBytes(s_.pic));
   box_->SetPicDrawMode(s_.picDrawMode);
   timer_.setTimerType(Qt::PreciseTimer);
@@ -139,7 +139,7 @@ void CanvasWidget::mouseMoveEvent(QMouseEvent* e) {
 PropertyValue CanvasWidget::ReadOwnProperty(int32_t number) {
   switch (number) {
     case kBorder: return box_->border();
-    case kBackColor: return static_cast<int32_t>(box_->backColor());
+    case kBackColor: return static_cast<int32_t>(box_->backColour());
     case kPic: return box_->pic();
     case kPicDrawMode: return box_->picDrawMode();
     case kPenStyle: return s_.penStyle;
@@ -174,7 +174,7 @@ void CanvasWidget::WriteOwnProperty(int32_t number, const PropertyValue& value) 
       box_->OnResized();
       update();
       break;
-    case kBackColor: box_->SetBackColor(colour); break;
+    case kBackColor: box_->SetBackColour(colour); break;
     case kPicDrawMode: box_->SetPicDrawMode(i); break;
     case kPenStyle: s_.penStyle = i; break;
     case kDrawRop2: s_.drawRop2 = i; break;

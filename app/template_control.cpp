@@ -65,12 +65,12 @@ TemplateControl::TemplateControl(const ControlDescription& d, QWidget* parent)
   auto colour = [](uint32_t c) { return static_cast<int32_t>(c); };
   object_.WriteProperty(P::kText, s.text);
   object_.WriteProperty(P::kTextColor, colour(s.textColour));
-  object_.WriteProperty(P::kAutoGetTransColor, s.autoGetTransColor);
-  object_.WriteProperty(P::kTransparentColor, colour(s.transparentColor));
+  object_.WriteProperty(P::kAutoGetTransColor, s.autoGetTransColour);
+  object_.WriteProperty(P::kTransparentColor, colour(s.transparentColour));
   object_.WriteProperty(P::kPlayGIF, s.playGIF);
   object_.WriteProperty(P::kGIFDelay, s.gifDelay);
   object_.WriteProperty(P::kGIFAutoDestroy, s.gifAutoDestroy);
-  object_.WriteProperty(P::kTrendColor, colour(s.trendColor));
+  object_.WriteProperty(P::kTrendColor, colour(s.trendColour));
   object_.WriteProperty(P::kTrendDepth, s.trendDepth);
   object_.WriteProperty(P::kLight, s.light);
   object_.WriteProperty(P::kAlpha, s.alpha);

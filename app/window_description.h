@@ -154,12 +154,12 @@ struct CartoonObjectSettings {
   std::string text;
   uint32_t textColour = 0;
   EmbeddedPicture picture = EmbeddedPicture::Emblem;
-  bool autoGetTransColor = false;
-  uint32_t transparentColor = 0x000000;
+  bool autoGetTransColour = false;
+  uint32_t transparentColour = 0x000000;
   bool playGIF = false;
   int32_t gifDelay = 0;
   int32_t gifAutoDestroy = 0;
-  uint32_t trendColor = 0xFFFFFF;
+  uint32_t trendColour = 0xFFFFFF;
   int32_t trendDepth = 0;
   int32_t light = 0;
   int32_t alpha = 0;

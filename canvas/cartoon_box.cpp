@@ -146,7 +146,7 @@ void CartoonBox::Impl::BuildCurrentImageSteps(CanvasObject& o) {
     }
     image = *source;
   }
-  if (o.trendDepth > 0) picture::TrendImage(image, o.trendColor, o.trendDepth);
+  if (o.trendDepth > 0) picture::TrendImage(image, o.trendColour, o.trendDepth);
   if (o.light != 0) picture::LightImage(image, o.light);
   o.current = pool.InternImage(std::move(image));
 }
@@ -204,12 +204,12 @@ void CartoonBox::SetBorder(int32_t border) {
 }
 int32_t CartoonBox::border() const { return impl_->border; }
 
-void CartoonBox::SetBackColor(uint32_t colour) {
-  impl_->backColor = colour;
+void CartoonBox::SetBackColour(uint32_t colour) {
+  impl_->backColour = colour;
   impl_->RebuildBackground();
   impl_->InvalidateClient();
 }
-uint32_t CartoonBox::backColor() const { return impl_->backColor; }
+uint32_t CartoonBox::backColour() const { return impl_->backColour; }
 
 void CartoonBox::SetPic(picture::PictureBytes bytes) {
   impl_->pic = std::move(bytes);
@@ -269,7 +269,7 @@ ObjectId CartoonBox::CreateObject(const CartoonObject* tmpl, int32_t x, int32_t 
       o->cyclesLeft = tmpl->gifAutoDestroy();
       o->destroyAfterCycles = tmpl->gifAutoDestroy() >= 1;
       o->gifDelay = tmpl->gifDelay();
-      o->trendColor = tmpl->trendColor();
+      o->trendColour = tmpl->trendColour();
       o->trendDepth = tmpl->trendDepth();
       o->light = tmpl->light();
       o->alpha = tmpl->alpha();
@@ -280,7 +280,7 @@ ObjectId CartoonBox::CreateObject(const CartoonObject* tmpl, int32_t x, int32_t 
       o->turnType = tmpl->turnType();
       o->destroySound = d.pool.InternBytes(tmpl->destroySound());
       o->text = tmpl->text();
-      o->textColor = tmpl->textColor();
+      o->textColour = tmpl->textColour();
       if (tmpl->font().size() == 60) o->font = tmpl->font();
       o->type = tmpl->type();
       o->collideAllowed = tmpl->collideAllowed();

@@ -80,8 +80,8 @@ class CartoonBox {
   // pic or PicDrawMode rebuilds the background and repaints everything.
   void SetBorder(int32_t border);
   int32_t border() const;
-  void SetBackColor(uint32_t colour);
-  uint32_t backColor() const;
+  void SetBackColour(uint32_t colour);
+  uint32_t backColour() const;
   void SetPic(picture::PictureBytes bytes);
   const picture::PictureBytes& pic() const;
   void SetPicDrawMode(int32_t mode);

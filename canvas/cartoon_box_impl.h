@@ -29,7 +29,7 @@ struct CanvasObject {
   int32_t cyclesLeft = 0;
   bool destroyAfterCycles = false;
   int32_t gifDelay = 0;
-  uint32_t trendColor = 0xFFFFFF;
+  uint32_t trendColour = 0xFFFFFF;
   int32_t trendDepth = 0;
   int32_t light = 0;
   int32_t alpha = 0;
@@ -42,7 +42,7 @@ struct CanvasObject {
   ResourcePool::BlobHandle destroySound = nullptr;
   // Copied from the template and kept, though nothing reads them.
   std::string text;
-  uint32_t textColor = 0;
+  uint32_t textColour = 0;
   picture::PictureBytes font;
   int32_t type = 0;
   bool collideAllowed = false;
@@ -74,7 +74,7 @@ struct CartoonBox::Impl {
   int32_t hoverObject = 0;
 
   int32_t border = 0;
-  uint32_t backColor = picture::NoColour;
+  uint32_t backColour = picture::NoColour;
   picture::PictureBytes pic;
   int32_t picDrawMode = 0;
   picture::PixelBuffer surface;

@@ -34,7 +34,7 @@ void Blit(const uint32_t* picture, int32_t pw, int32_t ph, uint32_t* surface, in
 }  // namespace
 
 uint32_t CartoonBox::Impl::FillPixel() const {
-  return picture::ColourToPixel(backColor == picture::NoColour ? host.FaceColour() : backColor);
+  return picture::ColourToPixel(backColour == picture::NoColour ? host.FaceColour() : backColour);
 }
 
 void CartoonBox::Impl::RebuildBackground() {

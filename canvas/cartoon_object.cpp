@@ -45,16 +45,16 @@ void CartoonObject::RebuildImage() {
   try {
     auto built = std::make_shared<BuiltImage>();
     if (!text_.empty()) {
-      if (textRenderer_) built->image = textRenderer_->DrawText(text_, font_, textColor_);
+      if (textRenderer_) built->image = textRenderer_->DrawText(text_, font_, textColour_);
     } else {
       // A transparent colour, given or taken from the corner, is how a
       // picture without transparency of its own is made see-through (the
       // watermark); a picture with its own keeps that instead, whole. With
       // no transparent colour (the background) a PNG is flattened onto its
       // bKGD colour.
-      const bool seeThrough = transparentColor_ != picture::NoColour || autoGetTransColor_;
+      const bool seeThrough = transparentColour_ != picture::NoColour || autoGetTransColour_;
       built->image = picture::DecodePicture(
-          picture_, transparentColor_, autoGetTransColor_, &built->failure, picture::DecodeLimits{},
+          picture_, transparentColour_, autoGetTransColour_, &built->failure, picture::DecodeLimits{},
           seeThrough ? picture::OwnTransparency::kKeep
                      : picture::OwnTransparency::kFlattenOntoBackground);
     }
@@ -102,8 +102,8 @@ void CartoonObject::StoreProperty(int32_t number, const PropertyValue& value) {
       }
       break;
     case kTextColor:
-      if (i && static_cast<uint32_t>(*i) != textColor_) {
-        textColor_ = static_cast<uint32_t>(*i);
+      if (i && static_cast<uint32_t>(*i) != textColour_) {
+        textColour_ = static_cast<uint32_t>(*i);
         RebuildImage();
       }
       break;
@@ -115,13 +115,13 @@ void CartoonObject::StoreProperty(int32_t number, const PropertyValue& value) {
       break;
     case kAutoGetTransColor:
       if (ReadTruth(value, &truth)) {
-        autoGetTransColor_ = truth;
+        autoGetTransColour_ = truth;
         RebuildImage();
       }
       break;
     case kTransparentColor:
       if (i) {
-        transparentColor_ = static_cast<uint32_t>(*i);
+        transparentColour_ = static_cast<uint32_t>(*i);
         RebuildImage();
       }
       break;
@@ -135,7 +135,7 @@ void CartoonObject::StoreProperty(int32_t number, const PropertyValue& value) {
       if (i) gifAutoDestroy_ = *i;
       break;
     case kTrendColor:
-      if (i) trendColor_ = static_cast<uint32_t>(*i);
+      if (i) trendColour_ = static_cast<uint32_t>(*i);
       break;
     case kTrendDepth:
       if (i) trendDepth_ = std::clamp(*i, 0, 100);
@@ -188,14 +188,14 @@ PropertyValue CartoonObject::ReadProperty(int32_t number) const {
   switch (number) {
     case kText: return text_;
     case kFont: return font_;
-    case kTextColor: return Colour(textColor_);
+    case kTextColor: return Colour(textColour_);
     case kPicture: return picture_;
-    case kAutoGetTransColor: return autoGetTransColor_;
-    case kTransparentColor: return Colour(transparentColor_);
+    case kAutoGetTransColor: return autoGetTransColour_;
+    case kTransparentColor: return Colour(transparentColour_);
     case kPlayGIF: return playGIF_;
     case kGIFDelay: return gifDelay_;
     case kGIFAutoDestroy: return gifAutoDestroy_;
-    case kTrendColor: return Colour(trendColor_);
+    case kTrendColor: return Colour(trendColour_);
     case kTrendDepth: return trendDepth_;
     case kLight: return light_;
     case kAlpha: return alpha_;

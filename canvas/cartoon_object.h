@@ -63,14 +63,14 @@ class CartoonObject {
   // Stored values, as CreateObject copies them.
   const std::string& text() const { return text_; }
   const picture::PictureBytes& font() const { return font_; }
-  uint32_t textColor() const { return textColor_; }
+  uint32_t textColour() const { return textColour_; }
   const picture::PictureBytes& picture() const { return picture_; }
-  bool autoGetTransColor() const { return autoGetTransColor_; }
-  uint32_t transparentColor() const { return transparentColor_; }
+  bool autoGetTransColour() const { return autoGetTransColour_; }
+  uint32_t transparentColour() const { return transparentColour_; }
   bool playGIF() const { return playGIF_; }
   int32_t gifDelay() const { return gifDelay_; }
   int32_t gifAutoDestroy() const { return gifAutoDestroy_; }
-  uint32_t trendColor() const { return trendColor_; }
+  uint32_t trendColour() const { return trendColour_; }
   int32_t trendDepth() const { return trendDepth_; }
   int32_t light() const { return light_; }
   int32_t alpha() const { return alpha_; }
@@ -106,14 +106,14 @@ class CartoonObject {
   std::shared_ptr<const BuiltImage> image_;
   std::string text_;
   picture::PictureBytes font_;
-  uint32_t textColor_ = 0;
+  uint32_t textColour_ = 0;
   picture::PictureBytes picture_;
-  bool autoGetTransColor_ = false;
-  uint32_t transparentColor_ = picture::NoColour;
+  bool autoGetTransColour_ = false;
+  uint32_t transparentColour_ = picture::NoColour;
   bool playGIF_ = false;
   int32_t gifDelay_ = 0;
   int32_t gifAutoDestroy_ = 0;
-  uint32_t trendColor_ = 0xFFFFFF;
+  uint32_t trendColour_ = 0xFFFFFF;
   int32_t trendDepth_ = 0;
   int32_t light_ = 0;
   int32_t alpha_ = 0;

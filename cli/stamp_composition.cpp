@@ -72,7 +72,7 @@ bool StampComposition::Build(const CartoonObject& background, const CartoonObjec
   host_.SetControlSize(0, 0);
   box_ = std::make_unique<canvas::CartoonBox>(host_);
   box_->SetBorder(shared::kCanvasBorder);
-  box_->SetBackColor(picture::NoColour);
+  box_->SetBackColour(picture::NoColour);
   box_->SetPic(assets::SamplePhoto());
   box_->SetPicDrawMode(0);
 

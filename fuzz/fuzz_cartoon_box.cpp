@@ -346,7 +346,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             b.SetBorder(AnyInt(in));
             break;
           case 1:
-            b.SetBackColor(in.ConsumeIntegral<uint32_t>());
+            b.SetBackColour(in.ConsumeIntegral<uint32_t>());
             break;
           case 2:
             b.SetPicDrawMode(AnyInt(in));

@@ -129,7 +129,7 @@ TEST_F(AllocationFailure, CompositionAndCaptureGiveNothing) {
 TEST_F(AllocationFailure, BackgroundWithoutMemoryShowsTheFillColour) {
   const uint32_t fill = 0x00332211u;  // colour value: red 0x11, blue 0x33
   const uint32_t picture = 0x00C0C0C0u, fillPixel = picture::ColourToPixel(fill);
-  box->SetBackColor(fill);
+  box->SetBackColour(fill);
   box->SetPic(SolidBmp(30, 20, picture));
   for (const int32_t mode : {0, 1, 2, 3}) {
     box->SetPicDrawMode(mode);

@@ -111,7 +111,7 @@ TEST_F(CanvasFixture, FillColourAndSettingWritesRepaintEverything) {
   auto region = box->RenderRegion({0, 0, 6, 4});
   EXPECT_EQ(region->pixels[23], picture::ColourToPixel(kFace));  // no picture: the face colour
   host.ClearRecords();
-  box->SetBackColor(0x0000FF);
+  box->SetBackColour(0x0000FF);
   EXPECT_EQ(host.invalidated, (std::vector<ClientRect>{{0, 0, 6, 4}}));
   EXPECT_EQ(box->RenderRegion({0, 0, 6, 4})->pixels[23], 0xFF0000u);  // red
   host.ClearRecords();
@@ -156,7 +156,7 @@ class Composition : public CanvasFixture {
   Composition() {
     host.controlWidth = 20;
     host.controlHeight = 10;
-    box->SetBackColor(0x000000);
+    box->SetBackColour(0x000000);
     box->OnResized();
   }
   uint32_t Pixel(int32_t x, int32_t y) { return box->RenderRegion({x, y, x + 1, y + 1})->pixels[0]; }

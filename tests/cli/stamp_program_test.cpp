@@ -125,7 +125,7 @@ std::vector<uint8_t> WindowSave(const std::vector<uint8_t>& background,
   host.h = 568;
   canvas::CartoonBox box(host);
   box.SetBorder(1);
-  box.SetBackColor(picture::NoColour);
+  box.SetBackColour(picture::NoColour);
   box.SetPic(assets::SamplePhoto());
   box.SetPicDrawMode(0);
   CartoonObject tmpl;

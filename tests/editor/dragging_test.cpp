@@ -140,8 +140,8 @@ void PrintTo(const PressedCase& c, std::ostream* os) { *os << c.name; }
 
 class PressedArgumentTest : public EditorTest, public ::testing::WithParamInterface<PressedCase> {};
 
-// Mend: a move with no button held ends the drag, so a release outside the
-// canvas no longer leaves the watermark stuck to the pointer.
+// A move with no button held ends the drag, so a release outside the
+// canvas does not leave the watermark stuck to the pointer.
 TEST_P(PressedArgumentTest, MoveWithoutButtonEndsTheDrag) {
   const PressedCase& c = GetParam();
   LoadWatermark("mark.png", 20, 20);
@@ -178,7 +178,7 @@ void PrintTo(const DragZoomCase& c, std::ostream* os) { *os << c.name; }
 
 class DragAtZoomTest : public EditorTest, public ::testing::WithParamInterface<DragZoomCase> {};
 
-// Mend: the target is in natural-size pixels at every zoom: the pointer's
+// The target is in natural-size pixels at every zoom: the pointer's
 // offset is scaled back by 1000 / p, toward zero, and the placement shows
 // the target at zoom p.
 TEST_P(DragAtZoomTest, TargetIsKeptAtNaturalSize) {

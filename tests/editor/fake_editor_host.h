@@ -44,7 +44,7 @@ struct FakeObject {
   int32_t naturalWidth = 0;   // of the template picture when stamped
   int32_t naturalHeight = 0;
   Bytes picture;               // the template picture when stamped
-  int32_t transparentColor = 0;  // the template's when stamped
+  int32_t transparentColour = 0;  // the template's when stamped
 
   // The current image's size: natural, or zoomed with MulDivRound; a zoom
   // that shrinks either side below one pixel empties the image.
@@ -221,7 +221,7 @@ class FakeEditorHost : public EditorHost {
     o.naturalHeight = templateHeight_;
     const PropertyValue pic = Get(ids::kTemplate, 11);
     if (auto* b = std::get_if<Bytes>(&pic)) o.picture = *b;
-    o.transparentColor = Int(ids::kTemplate, 13);
+    o.transparentColour = Int(ids::kTemplate, 13);
     Insert(o);
     log.push_back("create(" + std::to_string(x) + "," + std::to_string(y) + ")->" +
                   std::to_string(o.id));

@@ -62,7 +62,7 @@ TEST_F(EditorTest, MissingFileGivesEmptyPictures) {
   EXPECT_EQ(Watermark()->Width(), 0);
 }
 
-// Mend: the watermark keeps its own picture through a background load, so a
+// The watermark keeps its own picture through a background load, so a
 // later scale change or drag does not turn it into the background.
 TEST_F(EditorTest, BackgroundLoadKeepsTheWatermarksPicture) {
   LoadWatermark("mark.png", 64, 32);
@@ -83,19 +83,19 @@ TEST_F(EditorTest, BeforeAnyWatermarkTheEmblemStaysTheWatermarksPicture) {
   EXPECT_EQ(Watermark()->Width(), 100);
 }
 
-// Mend: the background is stamped without a transparent colour, the
+// The background is stamped without a transparent colour, the
 // watermark keeps black, and the background is decoded once.
 TEST_F(EditorTest, BackgroundHasNoTransparentColourAndDecodesOnce) {
   LoadWatermark("mark.png", 64, 32);
   LoadBackground("photo.jpg", 800, 600);
-  EXPECT_EQ(Background()->transparentColor, kNoColour);
+  EXPECT_EQ(Background()->transparentColour, kNoColour);
   EXPECT_EQ(host.Int(ids::kTemplate, prop::kTemplateTransparentColor), 0);
   EXPECT_EQ(host.decodes[ToBytes("photo.jpg")], 1);
   Scale(700);
-  EXPECT_EQ(Watermark()->transparentColor, 0);
+  EXPECT_EQ(Watermark()->transparentColour, 0);
 }
 
-// Mend: a background load replaces the previous background.
+// A background load replaces the previous background.
 TEST_F(EditorTest, SecondBackgroundReplacesTheFirst) {
   LoadBackground("one.jpg", 800, 600);
   const int32_t first = editor.state().BackgroundId;
@@ -106,7 +106,7 @@ TEST_F(EditorTest, SecondBackgroundReplacesTheFirst) {
   EXPECT_EQ(CanvasWidth(), 304);
 }
 
-// Mend: after zooming, a background load shows it at natural size, as the
+// After zooming, a background load shows it at natural size, as the
 // reset slider says.
 TEST_F(EditorTest, BackgroundLoadAfterZoomShowsNaturalSize) {
   LoadBackground("one.jpg", 800, 600);
@@ -132,7 +132,7 @@ void PrintTo(const TargetCase& c, std::ostream* os) { *os << c.name; }
 
 class BackgroundTargetTest : public EditorTest, public ::testing::WithParamInterface<TargetCase> {};
 
-// Mend: the watermark stays where the user put it on the next photograph,
+// The watermark stays where the user put it on the next photograph,
 // unless that place lies outside it; it is placed again at zoom 1000 from
 // its own picture.
 TEST_P(BackgroundTargetTest, WatermarkKeepsItsPlaceOnTheNextPhoto) {

@@ -51,7 +51,7 @@ TEST_F(EditorTest, SaveAtZoom1000RecreatesWatermarkTwiceAtTarget) {
                                    ::testing::StartsWith("create(30,20)")));
 }
 
-// Mend: what is saved is what the user sees, at any zoom: the file has the
+// What is saved is what the user sees, at any zoom: the file has the
 // watermark at the natural-size target and the view does not jump.
 TEST_F(EditorTest, SaveAfterDragAtHalfZoomPutsWatermarkAtTheNaturalSpot) {
   LoadBackground("photo.jpg", 800, 600);
@@ -86,7 +86,7 @@ void PrintTo(const NameCase& c, std::ostream* os) { *os << c.name; }
 
 class SaveNameTest : public EditorTest, public ::testing::WithParamInterface<NameCase> {};
 
-// Mend: ".bmp" is appended unless the name has it; a name the dialog did not
+// ".bmp" is appended unless the name has it; a name the dialog did not
 // ask about is asked about before it is replaced.
 TEST_P(SaveNameTest, WritesTheRightNameAndAsksWhenNeeded) {
   const NameCase& c = GetParam();
@@ -137,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "文件 /o/photo.bmp 已存在，要替换吗？", "", ""}),
     vantrel::testing::ParamCaseName());
 
-// Mend: a capture that is empty or a write that fails is reported, and the
+// A capture that is empty or a write that fails is reported, and the
 // file that stood there stays.
 TEST_F(EditorTest, FailedWriteIsReportedAndLeavesTheFile) {
   LoadBackground("photo.jpg", 800, 600);
@@ -170,7 +170,7 @@ void PrintTo(const NothingCase& c, std::ostream* os) { *os << c.name; }
 
 class NothingToSaveTest : public EditorTest, public ::testing::WithParamInterface<NothingCase> {};
 
-// Mend: without a background picture there is nothing to save: a message,
+// Without a background picture there is nothing to save: a message,
 // no dialog, nothing else.
 TEST_P(NothingToSaveTest, AsksForABackgroundFirst) {
   const NothingCase& c = GetParam();
