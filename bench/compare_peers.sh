@@ -1,19 +1,22 @@
 #!/usr/bin/env bash
-# Times vantrel-stamp against ImageMagick and the `djpeg -bmp` floor on one
-# 12 MP and one 48 MP photograph (one thread each), then a batch of 32
-# pictures with the default --jobs against -j 1, and prints the ratios.
-#   bench/compare_peers.sh [RUNS]        (default 5 runs, medians)
-# Needs imagemagick, libjpeg-turbo-progs and time. Inputs are kept in
-# $VANTREL_PEERS_DIR (default /tmp/vantrel-peers) and reused on later runs.
+# Times vantrel-stamp against ImageMagick and against decoding alone on one
+# 12 MP and one 48 MP photograph, one thread pinned to one core, then a batch
+# of 32 pictures of 12 MP at 1, 2, 4, 8 and all cores beside ImageMagick run
+# through xargs -P, and prints the ratios with the machine's load.
+#   bench/compare_peers.sh [RUNS]        (default 7 runs, medians; at least 7)
+# Needs imagemagick, libjpeg-turbo-progs, util-linux (taskset) and time.
+# Inputs are kept in $VANTREL_PEERS_DIR (default /tmp/vantrel-peers) and
+# reused on later runs; $VANTREL_PIN_CPU names the core (default: the last).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-runs=${1:-5}
+runs=${1:-7}
+(( runs >= 7 )) || runs=7
 work=${VANTREL_PEERS_DIR:-/tmp/vantrel-peers}
 build=${VANTREL_BENCH_BUILD:-$root/build-peers}
 mkdir -p "$work"
 
-for tool in convert djpeg /usr/bin/time; do
-  command -v "$tool" >/dev/null || { echo "missing: $tool (imagemagick, libjpeg-turbo-progs, time)"; exit 1; }
+for tool in convert djpeg taskset /usr/bin/time; do
+  command -v "$tool" >/dev/null || { echo "missing: $tool (imagemagick, libjpeg-turbo-progs, util-linux, time)"; exit 1; }
 done
 
 stamp=${VANTREL_STAMP:-}
@@ -38,8 +41,8 @@ if [[ ! -s $work/wm.png ]]; then
           -fill 'rgba(200,30,40,1)' -draw 'circle 200,100 200,40' PNG32:"$work/wm.png"
 fi
 
-# seconds and peak kilobytes of one command; output to /dev/null is not
-# allowed to shortcut anything: every tool writes a real file.
+# seconds and peak kilobytes of one command, appended to times.txt under its
+# label.
 measure() {  # label cmd...
   local label=$1; shift
   local t0=$EPOCHREALTIME
@@ -52,42 +55,89 @@ median() {  # label column
     awk '{v[NR]=$1} END{if(NR%2) print v[(NR+1)/2]; else print (v[NR/2]+v[NR/2+1])/2}'
 }
 
-: >"$work/times.txt"
-for size in 12 48; do
-  bg=$work/bg$size.jpg
+load() { cut -d' ' -f1 /proc/loadavg; }
+cpu=${VANTREL_PIN_CPU:-$(( $(nproc) - 1 ))}
+pin=(taskset -c "$cpu")
+
+# ---- Streaming: one picture, one pinned thread -----------------------------
+# Rounds alternate the tools, so a change in the machine's load touches all
+# of them alike. BMP out against decoding alone (djpeg to /dev/null) and
+# against ImageMagick; JPEG out (decoded, stamped and encoded again) against
+# ImageMagick with the same encoder settings (quality 90, 4:2:0, no
+# metadata).
+stream_single() {
+  : >"$work/times.txt"
+  local loads=()
   for ((i = 0; i < runs; i++)); do
-    measure "vantrel$size" "$stamp" -j 1 -q --overwrite -w "$work/wm.png" -p 300,120 -t 50 \
-            -o "$work/out_vantrel.bmp" "$bg"
-    measure "magick$size" env MAGICK_THREAD_LIMIT=1 convert "$bg" "$work/wm.png" -geometry +300+120 \
-            -compose dissolve -define compose:args=50 -composite -alpha set \
-            -define bmp3:alpha=true BMP3:"$work/out_magick.bmp"
-    measure "djpeg$size" sh -c 'djpeg -bmp "$1" > "$2"' sh "$bg" "$work/out_djpeg.bmp"
+    for size in 12 48; do
+      local bg=$work/bg$size.jpg
+      loads+=("$(load)")
+      measure "vantrel$size" "${pin[@]}" "$stamp" -j 1 -q --overwrite -w "$work/wm.png" -p 300,120 -t 50 \
+              -o "$work/out_vantrel.bmp" "$bg"
+      measure "decode$size" "${pin[@]}" sh -c 'djpeg -ppm "$1" > /dev/null' sh "$bg"
+      measure "magick$size" env MAGICK_THREAD_LIMIT=1 "${pin[@]}" convert "$bg" "$work/wm.png" -geometry +300+120 \
+              -compose dissolve -define compose:args=50 -composite -alpha set \
+              -define bmp3:alpha=true BMP3:"$work/out_magick.bmp"
+      measure "vantreljpg$size" "${pin[@]}" "$stamp" -j 1 -q --overwrite -w "$work/wm.png" -p 300,120 -t 50 \
+              --quality 90 --subsampling 420 --strip -o "$work/out_vantrel.jpg" "$bg"
+      measure "magickjpg$size" env MAGICK_THREAD_LIMIT=1 "${pin[@]}" convert "$bg" "$work/wm.png" -geometry +300+120 \
+              -compose dissolve -define compose:args=50 -composite -strip -sampling-factor 4:2:0 \
+              -quality 90 "$work/out_magick.jpg"
+    done
   done
-done
+  echo "one picture: median of $runs alternating runs, pinned to core $cpu; load ${loads[0]} .. ${loads[-1]} on $(nproc) cores"
+  for size in 12 48; do
+    awk -v s="$size" -v v="$(median vantrel$size 2)" -v d="$(median decode$size 2)" \
+        -v m="$(median magick$size 2)" -v vj="$(median vantreljpg$size 2)" -v mj="$(median magickjpg$size 2)" \
+        -v vm="$(median vantrel$size 3)" -v vjm="$(median vantreljpg$size 3)" -v mm="$(median magick$size 3)" 'BEGIN{
+      printf "%2s MP BMP: vantrel-stamp %.3f s %5.1f MB | decode alone %.3f s | ImageMagick %.3f s %5.0f MB\n", s, v, vm/1024, d, m, mm/1024
+      printf "       %.2fx decode alone (goal <= 1.6x), %.2fx ImageMagick (goal <= 0.45x)\n", v/d, v/m
+      printf "   JPEG: vantrel-stamp %.3f s %5.1f MB | ImageMagick %.3f s; %.2fx ImageMagick (goal <= 0.6x)\n", vj, vjm/1024, mj, vj/mj
+      if (s == 48) printf "   peak memory at 48 MP: BMP %.1f MB, JPEG %.1f MB (goal < 32 MB)\n", vm/1024, vjm/1024}'
+  done
+}
 
-batch=$work/batch
-mkdir -p "$batch/in"
-for ((i = 0; i < 32; i++)); do
-  [[ -e $batch/in/p$i.jpg ]] || cp "$work/bg12.jpg" "$batch/in/p$i.jpg"
-done
-batch_runs=$(( runs < 3 ? runs : 3 ))
-for ((i = 0; i < batch_runs; i++)); do
-  measure batch1 "$stamp" -j 1 -q --overwrite -w "$work/wm.png" -p 300,120 -o "$batch/out" "$batch"/in/*.jpg
-  measure batchN "$stamp" -q --overwrite -w "$work/wm.png" -p 300,120 -o "$batch/out" "$batch"/in/*.jpg
-done
-rm -rf "$batch/out"
+# ---- Streaming: a batch of 32 x 12 MP on 1, 2, 4, 8 and all cores ---------
+# vantrel-stamp with -j N beside ImageMagick through xargs -P N (one thread
+# each), BMP out, medians of 3 alternating runs; efficiency is the time at
+# one job over N times the time at N.
+stream_batch() {
+  local batch=$work/batch
+  mkdir -p "$batch/in"
+  for ((i = 0; i < 32; i++)); do
+    [[ -e $batch/in/p$i.jpg ]] || cp "$work/bg12.jpg" "$batch/in/p$i.jpg"
+  done
+  # One picture through ImageMagick, one thread, as in the single runs.
+  cat >"$work/magick_one.sh" <<MAGICK
+#!/bin/sh
+MAGICK_THREAD_LIMIT=1 exec convert "\$1" "$work/wm.png" -geometry +300+120 -compose dissolve \\
+  -define compose:args=50 -composite -alpha set -define bmp3:alpha=true \\
+  BMP3:"$batch/out/\$(basename "\$1" .jpg).bmp"
+MAGICK
+  chmod +x "$work/magick_one.sh"
+  : >"$work/times.txt"
+  local all; all=$(nproc)
+  local levels=(1 2 4 8)
+  (( all > 8 )) && levels+=("$all")
+  declare -A loadAt
+  for ((r = 0; r < 3; r++)); do
+    for j in "${levels[@]}"; do
+      loadAt[$j]="${loadAt[$j]:-} $(load)"
+      rm -rf "$batch/out"; mkdir -p "$batch/out"
+      measure "vbatch$j" "$stamp" -j "$j" -q -w "$work/wm.png" -p 300,120 -o "$batch/out/" "$batch"/in/*.jpg
+      rm -rf "$batch/out"; mkdir -p "$batch/out"
+      measure "mbatch$j" sh -c 'ls "$1"/in/*.jpg | xargs -P "$2" -n 1 "$3"' sh "$batch" "$j" "$work/magick_one.sh"
+    done
+  done
+  rm -rf "$batch/out"
+  echo "batch of 32 x 12 MP, BMP out, median of 3 runs (load at each level's runs in brackets)"
+  local v1 m1; v1=$(median vbatch1 2); m1=$(median mbatch1 2)
+  for j in "${levels[@]}"; do
+    awk -v j="$j" -v v="$(median vbatch$j 2)" -v m="$(median mbatch$j 2)" -v v1="$v1" -v m1="$m1" -v l="${loadAt[$j]}" 'BEGIN{
+      printf "  %2d jobs: vantrel-stamp %6.2f s (%.2fx, efficiency %3.0f%%) | ImageMagick %6.2f s (%.2fx, %3.0f%%) | %.2fx | load [%s ]\n",
+        j, v, v1/v, 100*v1/(j*v), m, m1/m, 100*m1/(j*m), v/m, l}'
+  done
+}
 
-cores=$(nproc)
-echo "median of $runs runs, one thread per tool ($cores cores; seconds, peak MB)"
-for size in 12 48; do
-  v=$(median vantrel$size 2); m=$(median magick$size 2); d=$(median djpeg$size 2)
-  vm=$(median vantrel$size 3); mm=$(median magick$size 3); dm=$(median djpeg$size 3)
-  awk -v s="$size" -v v="$v" -v m="$m" -v d="$d" -v vm="$vm" -v mm="$mm" -v dm="$dm" 'BEGIN{
-    printf "%2s MP  vantrel-stamp %.3f s %4.0f MB | ImageMagick %.3f s %4.0f MB | djpeg -bmp %.3f s %4.0f MB\n",
-      s, v, vm/1024, m, mm/1024, d, dm/1024
-    printf "       ratio to ImageMagick %.2fx (goal <= 0.55x), to djpeg %.2fx (goal <= 1.3x), peak %.2fx pixel bytes (goal < 3x)\n",
-      v/m, v/d, (vm*1024)/(s*1000000*4)}'
-done
-b1=$(median batch1 2); bn=$(median batchN 2)
-awk -v a="$b1" -v b="$bn" -v c="$cores" 'BEGIN{
-  printf "batch 32 x 12 MP  -j 1 %.2f s | default --jobs %.2f s | speed-up %.2fx (goal >= %.1fx)\n", a, b, a/b, 0.8*c}'
+stream_single
+stream_batch
