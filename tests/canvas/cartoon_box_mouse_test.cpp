@@ -115,6 +115,7 @@ struct SequenceCase {
   std::vector<Step> steps;
   int32_t pressedAfter, hoverAfter;
 };
+void PrintTo(const SequenceCase& c, std::ostream* os) { *os << c.name; }
 
 class MouseSequence : public CanvasFixture, public ::testing::WithParamInterface<SequenceCase> {};
 
@@ -281,6 +282,7 @@ struct CloseCase {
   std::function<void(CartoonBox&)> input;
   int32_t pressedAfter, hoverAfter;
 };
+void PrintTo(const CloseCase& c, std::ostream* os) { *os << c.name; }
 
 class CloseInsideEvent : public CanvasFixture, public ::testing::WithParamInterface<CloseCase> {};
 

@@ -53,6 +53,7 @@ struct LayerCase {
   std::vector<LayerStep> steps;
   std::vector<int> order;
 };
+void PrintTo(const LayerCase& c, std::ostream* os) { *os << c.name; }
 
 class LayerOrder : public CanvasFixture, public ::testing::WithParamInterface<LayerCase> {};
 
@@ -239,6 +240,7 @@ struct ZoomCase {
   int32_t zoomX, zoomY;
   int32_t expectWidth, expectHeight;
 };
+void PrintTo(const ZoomCase& c, std::ostream* os) { *os << c.name; }
 
 class ZoomSize : public CanvasFixture, public ::testing::WithParamInterface<ZoomCase> {};
 
@@ -351,6 +353,7 @@ struct StepsCase {
   std::vector<uint32_t> firstRow;
   bool sharesSource = false;  // the steps gave the source's content again
 };
+void PrintTo(const StepsCase& c, std::ostream* os) { *os << c.name; }
 
 class CurrentImageSteps : public CanvasFixture, public ::testing::WithParamInterface<StepsCase> {};
 

@@ -37,6 +37,7 @@ struct BackgroundCase {
   // Expected pixel word at (x, y), given the picture's pixel words.
   std::function<uint32_t(int32_t, int32_t, const std::vector<uint32_t>&)> expected;
 };
+void PrintTo(const BackgroundCase& c, std::ostream* os) { *os << c.name; }
 
 class BackgroundModes : public CanvasFixture,
                         public ::testing::WithParamInterface<BackgroundCase> {};

@@ -32,6 +32,7 @@ struct EqualityCase {
   std::function<void(picture::CanvasImage&)> change;  // applied to the second image
   bool shared;
 };
+void PrintTo(const EqualityCase& c, std::ostream* os) { *os << c.name; }
 
 class PoolEquality : public ::testing::TestWithParam<EqualityCase> {};
 
@@ -141,6 +142,7 @@ struct SharedCase {
       second;
   bool shared;
 };
+void PrintTo(const SharedCase& c, std::ostream* os) { *os << c.name; }
 
 class PoolSharedImage : public ::testing::TestWithParam<SharedCase> {};
 

@@ -14,6 +14,7 @@ struct UsageCase {
   const char* name;
   std::vector<std::string> args;
 };
+void PrintTo(const UsageCase& c, std::ostream* os) { *os << c.name; }
 
 class UsageMistake : public testing::TestWithParam<UsageCase> {};
 
@@ -194,6 +195,7 @@ struct AnchorCase {
   int32_t margin;
   int32_t x, y;
 };
+void PrintTo(const AnchorCase& c, std::ostream* os) { *os << c.name; }
 
 class AnchorPlacement : public testing::TestWithParam<AnchorCase> {};
 

@@ -222,6 +222,7 @@ struct IdentityCase {
   int32_t width, height;  // of a BMP background; 0: a PNG with see-through pixels
   int32_t x, y, transparency;
 };
+void PrintTo(const IdentityCase& c, std::ostream* os) { *os << c.name; }
 
 class WindowIdentity : public StampProgram, public testing::WithParamInterface<IdentityCase> {};
 
@@ -313,6 +314,7 @@ struct AnchorCase {
   std::vector<std::string> args;
   int32_t left, top, right, bottom;  // the red rectangle seen, exclusive
 };
+void PrintTo(const AnchorCase& c, std::ostream* os) { *os << c.name; }
 
 class AnchorOutput : public StampProgram, public testing::WithParamInterface<AnchorCase> {};
 
