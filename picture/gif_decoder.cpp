@@ -33,55 +33,64 @@ bool SkipSubBlocks(const uint8_t* data, size_t size, size_t& pos) {
   return false;
 }
 
-// Reads the LZW codes of one image from its sub-blocks and hands each row
-// of colour indices to the caller. The bits are taken straight out of the
-// sub-blocks, so nothing is copied.
-class LzwReader {
- public:
-  LzwReader(const uint8_t* data, size_t size, size_t pos) : data_(data), size_(size), pos_(pos) {}
+// The LZW data of one image: its minimum code size and the bytes of its
+// sub-blocks joined, so that codes are read without minding block ends.
+struct ImageData {
+  int minCodeSize = 0;
+  std::vector<uint8_t> bytes;  // the data, then two zero bytes for the code reader
+  uint64_t bits = 0;           // of data
+};
 
-  // Next code of width bits; false when the data ends first.
-  bool ReadCode(int width, unsigned& code) {
-    while (bitCount_ < width) {
-      if (blockLeft_ == 0) {
-        if (ended_ || pos_ >= size_) return false;
-        blockLeft_ = data_[pos_++];
-        if (blockLeft_ == 0) {
-          ended_ = true;
-          return false;
-        }
-      }
-      if (pos_ >= size_) return false;
-      bits_ |= uint32_t{data_[pos_++]} << bitCount_;
-      bitCount_ += 8;
-      --blockLeft_;
-    }
-    code = bits_ & ((1u << width) - 1);
-    bits_ >>= width;
-    bitCount_ -= width;
-    return true;
+// Reads the image data at pos: the minimum code size byte, then the
+// sub-blocks up to their terminator (pos moves past it) or up to the end of
+// the bytes (pos moves there: a file cut short after the last pixel still
+// shows the image). False when the minimum code size is missing or outside
+// 1..8. The joined bytes are never more than the file holds.
+bool ReadImageData(const uint8_t* data, size_t size, size_t& pos, ImageData& image) {
+  if (pos >= size) return false;
+  image.minCodeSize = data[pos++];
+  if (image.minCodeSize < 1 || image.minCodeSize > 8) return false;
+  size_t total = 0;
+  for (size_t p = pos; p < size;) {
+    const size_t n = data[p++];
+    if (n == 0) break;
+    const size_t available = std::min(n, size - p);
+    total += available;
+    p += available;
   }
+  image.bytes.resize(total + 2);
+  uint8_t* out = image.bytes.data();
+  while (pos < size) {
+    const size_t n = data[pos++];
+    if (n == 0) break;
+    const size_t available = std::min(n, size - pos);
+    std::copy_n(data + pos, available, out);
+    out += available;
+    pos += available;
+  }
+  image.bits = uint64_t{total} * 8;
+  return true;
+}
 
-  // Position after the image's sub-blocks; false when they run past the end.
-  bool Finish(size_t& after) {
-    if (!ended_) {
-      if (blockLeft_ > size_ - pos_) return false;
-      pos_ += blockLeft_;
-      blockLeft_ = 0;
-      if (!SkipSubBlocks(data_, size_, pos_)) return false;
-    }
-    after = pos_;
+// Reads the codes of an image's data, least significant bit first.
+class CodeReader {
+ public:
+  explicit CodeReader(const ImageData& image) : bytes_(image.bytes.data()), bits_(image.bits) {}
+
+  // Next code of width bits (at most 12); false when the data ends first.
+  bool Read(int width, unsigned& code) {
+    if (bitPos_ + static_cast<uint64_t>(width) > bits_) return false;
+    const uint8_t* p = bytes_ + (bitPos_ >> 3);
+    const uint32_t word = uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16);
+    code = (word >> (bitPos_ & 7)) & ((1u << width) - 1);
+    bitPos_ += static_cast<uint64_t>(width);
     return true;
   }
 
  private:
-  const uint8_t* data_;
-  size_t size_;
-  size_t pos_;
-  size_t blockLeft_ = 0;
-  bool ended_ = false;
-  uint32_t bits_ = 0;
-  int bitCount_ = 0;
+  const uint8_t* bytes_;
+  uint64_t bits_;
+  uint64_t bitPos_ = 0;
 };
 
 // Row order of an image: straight, or the four interlace passes.
@@ -129,10 +138,10 @@ class LzwTable {
   // Reads codes up to the next one that stands for a string (then code()
   // and length() describe it and the table holds it), the end code, a code
   // that cannot be decoded, or the end of the data (kEnd).
-  Meaning Next(LzwReader& reader) {
+  Meaning Next(CodeReader& reader) {
     unsigned code = 0;
     for (;;) {
-      if (!reader.ReadCode(codeWidth_, code)) return Meaning::kEnd;
+      if (!reader.Read(codeWidth_, code)) return Meaning::kEnd;
       if (code != clearCode_) break;
       Clear();
     }
@@ -210,75 +219,62 @@ void DrawRow(const ImageDraw& d, int64_t row, const uint8_t* indices) {
   }
 }
 
-// The minimum code size byte at pos (moved past it); 0 when it is missing
-// or outside 1..8.
-int ReadMinCodeSize(const uint8_t* data, size_t size, size_t& pos) {
-  if (pos >= size) return 0;
-  const int minCodeSize = data[pos++];
-  return minCodeSize >= 1 && minCodeSize <= 8 ? minCodeSize : 0;
-}
-
-// Moves pos past the rest of the image's sub-blocks. A file cut short after
-// the last pixel still shows the image; the walk then ends at the end of
-// the bytes.
-void FinishImageData(LzwReader& reader, size_t size, size_t& pos) {
-  if (!reader.Finish(pos)) pos = size;
-}
-
-// Whether the LZW data of a width x height image (from its minimum code
-// size byte at pos on) decodes to all its pixels; pos then moves past the
-// image data. Only the codes are read, nothing is expanded or drawn, so
-// this costs the bytes there are, never the pixels the image announces.
-bool ImageDataComplete(const uint8_t* data, size_t size, size_t& pos, int64_t width,
-                       int64_t height) {
-  const int minCodeSize = ReadMinCodeSize(data, size, pos);
-  if (minCodeSize == 0) return false;
-  LzwReader reader(data, size, pos);
+// Whether the image data decodes to all pixels of a width x height image.
+// Only the codes are read, nothing is expanded or drawn, so this costs the
+// bytes there are, never the pixels the image announces.
+bool ImageDataComplete(const ImageData& data, int64_t width, int64_t height) {
+  CodeReader reader(data);
   const uint64_t pixels = static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
   uint64_t decoded = 0;
-  LzwTable table(minCodeSize);
+  LzwTable table(data.minCodeSize);
   while (decoded < pixels) {
     if (table.Next(reader) != LzwTable::Meaning::kString) return false;
     decoded += table.length();
   }
-  FinishImageData(reader, size, pos);
   return true;
 }
 
-// Decodes the LZW data of one image (from its minimum code size byte on)
-// and draws it, cut at the screen's edges (an image placed beyond them is
-// decoded and not drawn). False when the codes cannot be decoded or end
-// before the image is complete. Otherwise pos moves past the image data;
-// codes after the last pixel are ignored.
-bool DecodeImageData(const uint8_t* data, size_t size, size_t& pos, const ImageDraw& d) {
-  const int minCodeSize = ReadMinCodeSize(data, size, pos);
-  if (minCodeSize == 0) return false;
-  LzwReader reader(data, size, pos);
-  if (d.width > 0 && d.height > 0) {
-    std::vector<uint8_t> rowBuffer(static_cast<size_t>(d.width));
-    uint8_t string[kTableSize];
-    RowOrder order(d.height, d.interlaced);
-    size_t x = 0;
-    LzwTable table(minCodeSize);
-    while (!order.done()) {
-      if (table.Next(reader) != LzwTable::Meaning::kString) return false;
+// Decodes the image data and draws it, cut at the screen's edges (an image
+// placed beyond them is decoded and not drawn). False when the codes cannot
+// be decoded or end before the image is complete; codes after the last
+// pixel are ignored.
+bool DecodeImageData(const ImageData& data, const ImageDraw& d) {
+  if (d.width <= 0 || d.height <= 0) return true;
+  CodeReader reader(data);
+  std::vector<uint8_t> row(static_cast<size_t>(d.width));
+  uint8_t string[kTableSize];
+  RowOrder order(d.height, d.interlaced);
+  size_t x = 0;
+  LzwTable table(data.minCodeSize);
+  while (!order.done()) {
+    if (table.Next(reader) != LzwTable::Meaning::kString) return false;
+    const size_t length = table.length();
+    if (length <= row.size() - x) {
+      // The usual case: the string lies within the row.
+      table.Expand(row.data() + x);
+      x += length;
+    } else {
       // The string goes into the rows in pieces where it crosses their ends.
-      const size_t length = table.length();
       table.Expand(string);
       for (size_t done = 0; done < length && !order.done();) {
-        const size_t n = std::min(length - done, rowBuffer.size() - x);
-        std::copy_n(string + done, n, rowBuffer.data() + x);
+        const size_t n = std::min(length - done, row.size() - x);
+        std::copy_n(string + done, n, row.data() + x);
         x += n;
         done += n;
-        if (x == rowBuffer.size()) {
-          DrawRow(d, order.row(), rowBuffer.data());
+        if (x == row.size()) {
+          DrawRow(d, order.row(), row.data());
           x = 0;
           order.Next();
         }
       }
+      continue;
+    }
+    if (x == row.size()) {
+      DrawRow(d, order.row(), row.data());
+      x = 0;
+      order.Next();
     }
   }
-  FinishImageData(reader, size, pos);
   return true;
 }
 
@@ -403,11 +399,10 @@ class GifScreen {
 
   size_t frameCount() const { return frames_.size() + (holdsFrame_ ? 1 : 0); }
 
-  // Draws the image whose data (already known to be complete) starts at
-  // pos, after putting back what the previous image covered; pos moves past
-  // the data. The result becomes the newest frame.
-  bool Draw(const uint8_t* data, size_t size, size_t& pos, const GifImageHeader& image,
-            const GraphicControl& control) {
+  // Draws the image from its data (already known to be complete), after
+  // putting back what the previous image covered. The result becomes the
+  // newest frame.
+  bool Draw(const ImageData& data, const GifImageHeader& image, const GraphicControl& control) {
     if (screen_.empty())
       screen_ = PixelBuffer(static_cast<size_t>(width_ * height_), kInvisibleWhite);
     if (holdsFrame_) {
@@ -432,7 +427,7 @@ class GifScreen {
     const ImageDraw draw{screen_.data(), width_,           height_,      area.left,
                          area.top,       image.width,      image.height, image.interlaced,
                          image.colours,  transparent};
-    if (!DecodeImageData(data, size, pos, draw)) return false;
+    if (!DecodeImageData(data, draw)) return false;
     holdsFrame_ = true;
     delay_ = control.delayWord == 0 ? 50 : static_cast<int32_t>(control.delayWord) * 10;
     return true;
@@ -515,9 +510,10 @@ std::optional<GifResult> ComposeGif(const uint8_t* data, size_t size, size_t max
         break;
       }
       // Nothing is allocated or drawn for an image whose data is not all there.
-      size_t after = pos;
-      if (!ImageDataComplete(data, size, after, image.width, image.height)) break;
-      if (!screen.Draw(data, size, pos, image, control)) break;
+      ImageData imageData;
+      if (!ReadImageData(data, size, pos, imageData)) break;
+      if (!ImageDataComplete(imageData, image.width, image.height)) break;
+      if (!screen.Draw(imageData, image, control)) break;
       control.disposal = 0;
     }
     result.frames = screen.TakeFrames();
