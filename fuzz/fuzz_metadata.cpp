@@ -10,10 +10,11 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace vantrel::picture;
   const PictureMetadata file = ReadPictureMetadata(data, size);
-  PictureMetadata raw;
-  raw.exif.assign(data, data + size);
-  raw.xmp.assign(reinterpret_cast<const char*>(data), size);
-  raw.icc.assign(data, data + size);
+  PictureMetadata bytesAsMetadata;
+  bytesAsMetadata.exif.assign(data, data + size);
+  bytesAsMetadata.xmp.assign(reinterpret_cast<const char*>(data), size);
+  bytesAsMetadata.icc.assign(data, data + size);
+  const PictureMetadata& raw = bytesAsMetadata;
   for (const PictureMetadata* m : {&file, &raw}) {
     const int32_t orientation = ExifOrientation(m->exif);
     if (orientation < 1 || orientation > 8) __builtin_trap();

@@ -10,6 +10,7 @@
 #include <jpeglib.h>
 #include <png.h>
 
+#include <algorithm>
 #include <array>
 #include <csetjmp>
 #include <cstdlib>
@@ -193,13 +194,29 @@ void ReadJpegMetadata(const uint8_t* data, size_t size, PictureMetadata* meta) {
 
 constexpr char kPngXmpKeyword[] = "XML:com.adobe.xmp";
 
+// Most memory libpng may take in one block (a chunk, its decompressed text
+// or profile): as much as the file, within 1 MB and 64 MB. libpng allocates
+// an ancillary chunk's declared length before reading it, whatever its
+// chunk size limit says, so a few bytes could otherwise ask for 2 GB; a
+// refused block makes libpng skip the chunk.
+size_t PngBlockLimit(size_t fileSize) {
+  return std::clamp(fileSize, size_t{1} << 20, size_t{64} << 20);
+}
+
 struct PngJob {
   const uint8_t* data;
   size_t size;
   size_t pos;
   png_structp png;
   png_infop info;
+  size_t blockLimit;
 };
+
+png_voidp PngAllocate(png_structp png, png_alloc_size_t size) {
+  const auto* job = static_cast<const PngJob*>(png_get_mem_ptr(png));
+  return size <= job->blockLimit ? std::malloc(size) : nullptr;
+}
+void PngFree(png_structp, png_voidp block) { std::free(block); }
 
 void PngErrorQuietly(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 void PngWarnQuietly(png_structp, png_const_charp) {}
@@ -213,7 +230,8 @@ void PngReadMemory(png_structp png, png_bytep out, size_t count) {
 
 // Reads the chunks before the picture data. False on a library error.
 bool ReadPngInfo(PngJob* job) {
-  job->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, job, PngErrorQuietly, PngWarnQuietly);
+  job->png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, job, PngErrorQuietly, PngWarnQuietly, job,
+                                      PngAllocate, PngFree);
   if (!job->png) return false;
   job->info = png_create_info_struct(job->png);
   if (!job->info) return false;
@@ -249,7 +267,7 @@ void CollectPng(PngJob* job, PictureMetadata* meta) {
 }
 
 void ReadPngMetadata(const uint8_t* data, size_t size, PictureMetadata* meta) {
-  PngJob job{data, size, 0, nullptr, nullptr};
+  PngJob job{data, size, 0, nullptr, nullptr, PngBlockLimit(size)};
   if (ReadPngInfo(&job)) {
     meta->headersRead = true;
     try {
