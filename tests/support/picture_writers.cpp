@@ -7,6 +7,7 @@
 
 #include <csetjmp>
 #include <cstdlib>
+#include <cstring>
 
 namespace vantrel::testing {
 namespace {
@@ -116,6 +117,8 @@ bool WriteJpegInto(const JpegFixture* fixture, unsigned char** buffer, unsigned 
       fixture->components == 1 ? JCS_GRAYSCALE : fixture->components == 4 ? JCS_CMYK : JCS_RGB;
   jpeg_set_defaults(&cinfo);
   jpeg_set_quality(&cinfo, fixture->quality, TRUE);
+  cinfo.restart_interval = fixture->restartInterval;
+  cinfo.arith_code = fixture->arithmetic ? TRUE : FALSE;
   if (fixture->progressive) jpeg_simple_progression(&cinfo);
   if (fixture->components == 4) cinfo.write_Adobe_marker = fixture->adobeMarker ? TRUE : FALSE;
   if (fixture->components == 3) {
@@ -136,6 +139,8 @@ bool WriteJpegInto(const JpegFixture* fixture, unsigned char** buffer, unsigned 
     for (char c : m.xmp) jpeg_write_m_byte(&cinfo, c);
   }
   if (!m.icc.empty()) jpeg_write_icc_profile(&cinfo, m.icc.data(), static_cast<unsigned>(m.icc.size()));
+  for (const auto& [code, bytes] : fixture->markers)
+    jpeg_write_marker(&cinfo, code, bytes.data(), static_cast<unsigned>(bytes.size()));
   const size_t stride = size_t{fixture->width} * fixture->components;
   while (cinfo.next_scanline < cinfo.image_height) {
     JSAMPROW row = const_cast<JSAMPROW>(fixture->samples.data() + cinfo.next_scanline * stride);
@@ -174,7 +179,78 @@ bool ReadJpegRgbInto(const std::vector<uint8_t>* file, std::vector<uint8_t>* out
   return true;
 }
 
+bool ReadCoefficientsInto(const std::vector<uint8_t>* file, JpegCoefficients* out) {
+  jpeg_decompress_struct cinfo;
+  JpegErrorJump error;
+  cinfo.err = jpeg_std_error(&error.pub);
+  error.pub.error_exit = JpegJumpBack;
+  error.pub.emit_message = JpegQuiet;
+  if (setjmp(error.jump)) {
+    jpeg_destroy_decompress(&cinfo);
+    return false;
+  }
+  jpeg_create_decompress(&cinfo);
+  jpeg_mem_src(&cinfo, file->data(), file->size());
+  jpeg_read_header(&cinfo, TRUE);
+  jvirt_barray_ptr* arrays = jpeg_read_coefficients(&cinfo);
+  out->width = cinfo.image_width;
+  out->height = cinfo.image_height;
+  out->maxH = cinfo.max_h_samp_factor;
+  out->maxV = cinfo.max_v_samp_factor;
+  out->components.resize(static_cast<size_t>(cinfo.num_components));
+  for (int c = 0; c < cinfo.num_components; ++c) {
+    JpegCoefficients::Component& comp = out->components[static_cast<size_t>(c)];
+    const jpeg_component_info& info = cinfo.comp_info[c];
+    comp.blocksAcross = info.width_in_blocks;
+    comp.blocksDown = info.height_in_blocks;
+    comp.h = info.h_samp_factor;
+    comp.v = info.v_samp_factor;
+    comp.values.resize(size_t{comp.blocksAcross} * comp.blocksDown * 64);
+    for (JDIMENSION r = 0; r < info.height_in_blocks; ++r) {
+      JBLOCKARRAY row = cinfo.mem->access_virt_barray(reinterpret_cast<j_common_ptr>(&cinfo), arrays[c], r, 1, FALSE);
+      std::memcpy(comp.values.data() + size_t{r} * comp.blocksAcross * 64, row[0],
+                  size_t{comp.blocksAcross} * sizeof(JBLOCK));
+    }
+  }
+  jpeg_finish_decompress(&cinfo);
+  jpeg_destroy_decompress(&cinfo);
+  return true;
+}
+
+bool ReadMarkersInto(const std::vector<uint8_t>* file, std::vector<std::pair<int, std::vector<uint8_t>>>* out) {
+  jpeg_decompress_struct cinfo;
+  JpegErrorJump error;
+  cinfo.err = jpeg_std_error(&error.pub);
+  error.pub.error_exit = JpegJumpBack;
+  error.pub.emit_message = JpegQuiet;
+  if (setjmp(error.jump)) {
+    jpeg_destroy_decompress(&cinfo);
+    return false;
+  }
+  jpeg_create_decompress(&cinfo);
+  jpeg_mem_src(&cinfo, file->data(), file->size());
+  jpeg_save_markers(&cinfo, JPEG_COM, 0xFFFF);
+  for (int m = 0; m < 16; ++m) jpeg_save_markers(&cinfo, JPEG_APP0 + m, 0xFFFF);
+  jpeg_read_header(&cinfo, TRUE);
+  for (jpeg_saved_marker_ptr m = cinfo.marker_list; m; m = m->next)
+    out->emplace_back(m->marker, std::vector<uint8_t>(m->data, m->data + m->data_length));
+  jpeg_destroy_decompress(&cinfo);
+  return true;
+}
+
 }  // namespace
+
+JpegCoefficients ReadJpegCoefficients(const std::vector<uint8_t>& file) {
+  JpegCoefficients out;
+  if (!ReadCoefficientsInto(&file, &out)) out.components.clear();
+  return out;
+}
+
+std::vector<std::pair<int, std::vector<uint8_t>>> JpegMarkers(const std::vector<uint8_t>& file) {
+  std::vector<std::pair<int, std::vector<uint8_t>>> out;
+  if (!ReadMarkersInto(&file, &out)) out.clear();
+  return out;
+}
 
 std::vector<uint8_t> WritePng(const PngFixture& fixture) {
   const int channels = fixture.colourType == 2 ? 3 : fixture.colourType == 4 ? 2

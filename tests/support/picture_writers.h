@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vantrel::testing {
@@ -53,9 +54,35 @@ struct JpegFixture {
   // Luma sampling factors against chroma 1 x 1 (three components only).
   int lumaH = 2, lumaV = 2;
   FixtureMetadata metadata;
+  unsigned restartInterval = 0;  // in MCUs; 0 none
+  bool arithmetic = false;
+  // Markers written after the library's own and the metadata, in order:
+  // marker code (JPEG_APP0 + n or JPEG_COM) and the bytes after the length.
+  std::vector<std::pair<int, std::vector<uint8_t>>> markers;
 };
 
 std::vector<uint8_t> WriteJpeg(const JpegFixture& fixture);
+
+// The quantized DCT coefficients of a JPEG as libjpeg reads them.
+struct JpegCoefficients {
+  struct Component {
+    uint32_t blocksAcross = 0;  // the picture's own blocks, without MCU padding
+    uint32_t blocksDown = 0;
+    int h = 1, v = 1;           // sampling factors
+    std::vector<int16_t> values;  // 64 per block, blocks row by row
+    const int16_t* block(uint32_t bx, uint32_t by) const {
+      return values.data() + (size_t{by} * blocksAcross + bx) * 64;
+    }
+  };
+  uint32_t width = 0, height = 0;
+  int maxH = 1, maxV = 1;
+  std::vector<Component> components;  // empty on failure
+};
+JpegCoefficients ReadJpegCoefficients(const std::vector<uint8_t>& file);
+
+// The APPn and COM markers of a JPEG in file order (code and bytes after
+// the length), as they stand before the first scan.
+std::vector<std::pair<int, std::vector<uint8_t>>> JpegMarkers(const std::vector<uint8_t>& file);
 
 // libjpeg's own plain decode to RGB (or grey copied to three channels):
 // width * height * 3 bytes, empty on failure.

@@ -1,0 +1,519 @@
+// Block-level JPEG stamping through libjpeg(-turbo)'s coefficient calls.
+//
+// The background's coefficients are read once (jpeg_read_coefficients).
+// The pixels under the mark are decoded by writing the whole MCUs around
+// it, with one MCU of context on each side where chroma is subsampled (the
+// smooth upsampling reads one chroma sample across an MCU edge), as a small
+// JPEG of their own coefficients and decoding that with the library's
+// defaults: the same inverse DCT, upsampling and colour conversion as the
+// full decode, so the pixels are the full decode's there. The composed
+// rectangle is encoded with the file's own tables and sampling factors, and
+// its blocks replace the background's where the mark changed a pixel they
+// cover. The file is then written from the coefficients with every APPn and
+// COM marker copied in its order.
+//
+// The library's errors come back by longjmp; the functions that call setjmp
+// hold only plain data (the job and pointers into buffers the caller owns).
+#include "picture/jpeg_block_stamp.h"
+
+#include <cstdio>  // jpeglib.h needs FILE and size_t declared first
+
+#include <jpeglib.h>
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <vector>
+
+namespace vantrel::picture {
+namespace {
+
+// The same bounds as the full decode puts on a stream: most scans, most
+// scans times pixels, most working memory (here the coefficient store).
+constexpr int kMaxScans = 1000;
+constexpr uint64_t kMaxScanPixels = uint64_t{1} << 33;
+constexpr long kMaxWorkingMemory = 1L << 30;
+
+struct Job {
+  std::jmp_buf jump;
+  jpeg_error_mgr errors;
+  jpeg_progress_mgr progress;
+  char message[JMSG_LENGTH_MAX];
+  jpeg_decompress_struct src;
+  bool srcCreated;
+  jvirt_barray_ptr* coefficients;
+  jpeg_compress_struct enc;
+  bool encCreated;
+  jpeg_decompress_struct dec;
+  bool decCreated;
+  unsigned char* buffer;  // the memory destination's buffer (malloc'ed)
+  unsigned long bufferSize;
+  unsigned char* ownBuffer;  // one we handed it; the destination does not free it when it grows
+};
+
+Job* JobOf(j_common_ptr cinfo) { return static_cast<Job*>(cinfo->client_data); }
+
+[[noreturn]] void ErrorExit(j_common_ptr cinfo) {
+  Job* job = JobOf(cinfo);
+  (*cinfo->err->format_message)(cinfo, job->message);
+  std::longjmp(job->jump, 1);
+}
+void EmitMessageSilently(j_common_ptr, int) {}
+void OutputMessageSilently(j_common_ptr) {}
+
+void LimitScans(j_common_ptr cinfo) {
+  if (cinfo->is_decompressor == 0) return;
+  auto* dinfo = reinterpret_cast<j_decompress_ptr>(cinfo);
+  const uint64_t scans = static_cast<uint64_t>(dinfo->input_scan_number > 0 ? dinfo->input_scan_number : 0);
+  const uint64_t pixels = uint64_t{dinfo->image_width} * dinfo->image_height;
+  if (scans > kMaxScans || scans * pixels > kMaxScanPixels) {
+    std::snprintf(JobOf(cinfo)->message, JMSG_LENGTH_MAX, "too many scans");
+    std::longjmp(JobOf(cinfo)->jump, 1);
+  }
+}
+
+void Attach(Job* job, j_common_ptr cinfo) {
+  cinfo->err = &job->errors;
+  cinfo->client_data = job;
+}
+
+void FreeBuffer(Job* job) {
+  if (job->ownBuffer != job->buffer) std::free(job->ownBuffer);
+  std::free(job->buffer);
+  job->ownBuffer = job->buffer = nullptr;
+  job->bufferSize = 0;
+}
+
+void DestroyWorkObjects(Job* job) {
+  if (job->encCreated) jpeg_destroy_compress(&job->enc);
+  if (job->decCreated) jpeg_destroy_decompress(&job->dec);
+  job->encCreated = job->decCreated = false;
+  FreeBuffer(job);
+}
+
+void DestroyJob(Job* job) {
+  DestroyWorkObjects(job);
+  if (job->srcCreated) jpeg_destroy_decompress(&job->src);
+  delete job;
+}
+
+Job* NewJob() {
+  auto* job = new (std::nothrow) Job{};
+  if (!job) return nullptr;
+  jpeg_std_error(&job->errors);
+  job->errors.error_exit = ErrorExit;
+  job->errors.emit_message = EmitMessageSilently;
+  job->errors.output_message = OutputMessageSilently;
+  job->progress.progress_monitor = LimitScans;
+  return job;
+}
+
+// Reads the header, keeping every APPn and COM marker.
+bool ReadHeader(Job* job, const uint8_t* data, size_t size) {
+  if (setjmp(job->jump)) return false;
+  Attach(job, reinterpret_cast<j_common_ptr>(&job->src));
+  job->srcCreated = true;  // destroying a half-created decompressor is safe
+  jpeg_create_decompress(&job->src);
+  job->src.mem->max_memory_to_use = kMaxWorkingMemory;
+  job->src.progress = &job->progress;
+  jpeg_mem_src(&job->src, data, static_cast<unsigned long>(size));
+  jpeg_save_markers(&job->src, JPEG_COM, 0xFFFF);
+  for (int m = 0; m < 16; ++m) jpeg_save_markers(&job->src, JPEG_APP0 + m, 0xFFFF);
+  jpeg_read_header(&job->src, TRUE);
+  return true;
+}
+
+bool ReadCoefficients(Job* job) {
+  if (setjmp(job->jump)) return false;
+  job->coefficients = jpeg_read_coefficients(&job->src);
+  return job->coefficients != nullptr;
+}
+
+// Why the file cannot be stamped block by block judging by its header, or
+// null when it can.
+const char* HeaderUnsuitable(const jpeg_decompress_struct& src) {
+  if (!FrameSizeAllowed(src.image_width, src.image_height)) return "it is larger than the decoders' limit";
+  if (src.data_precision != 8) return "its samples are not 8 bits";
+  if (src.num_components == 1 && src.jpeg_color_space == JCS_GRAYSCALE) return nullptr;
+  if (src.num_components == 3 && (src.jpeg_color_space == JCS_YCbCr || src.jpeg_color_space == JCS_RGB))
+    return nullptr;
+  if (src.jpeg_color_space == JCS_CMYK || src.jpeg_color_space == JCS_YCCK)
+    return "it holds CMYK or YCCK, which the mark is not composed in";
+  return "its colour space is not one the mark is composed in";
+}
+
+// The full decode smooths the blocks of a progressive file whose scans left
+// low coefficients inexact, which reaches across blocks; the stamped file
+// holds exact coefficients, so such a file would change everywhere.
+bool FullDecodeSmooths(const jpeg_decompress_struct& src) {
+  if (!src.progressive_mode || !src.coef_bits) return false;
+  for (int c = 0; c < src.num_components; ++c) {
+    const int* bits = src.coef_bits[c];
+    if (bits[0] < 0) continue;  // no DC at all: nothing to smooth
+    for (int k = 1; k < 10; ++k)
+      if (bits[k] != 0) return true;
+  }
+  return false;
+}
+
+// Block columns and rows of component c in a w x h picture, as the library
+// counts them, and rounded up to whole MCUs.
+JDIMENSION BlocksAcross(const jpeg_decompress_struct& src, int c, int64_t w) {
+  const int64_t unit = int64_t{src.max_h_samp_factor} * DCTSIZE;
+  return static_cast<JDIMENSION>((w * src.comp_info[c].h_samp_factor + unit - 1) / unit);
+}
+JDIMENSION BlocksDown(const jpeg_decompress_struct& src, int c, int64_t h) {
+  const int64_t unit = int64_t{src.max_v_samp_factor} * DCTSIZE;
+  return static_cast<JDIMENSION>((h * src.comp_info[c].v_samp_factor + unit - 1) / unit);
+}
+JDIMENSION RoundUp(JDIMENSION n, int m) { return (n + m - 1) / m * m; }
+
+// First block of component c at picture pixel (x, y), both MCU-aligned.
+JDIMENSION BlockColumn(const jpeg_decompress_struct& src, int c, int64_t x) {
+  return static_cast<JDIMENSION>(x / (int64_t{src.max_h_samp_factor} * DCTSIZE) * src.comp_info[c].h_samp_factor);
+}
+JDIMENSION BlockRow(const jpeg_decompress_struct& src, int c, int64_t y) {
+  return static_cast<JDIMENSION>(y / (int64_t{src.max_v_samp_factor} * DCTSIZE) * src.comp_info[c].v_samp_factor);
+}
+
+// Decodes the MCU-aligned rectangle area of the background into out
+// (area's width x height words) by way of a small JPEG of its blocks.
+bool DecodeArea(Job* job, const PixelRect* area, uint32_t* out) {
+  if (setjmp(job->jump)) return false;
+  jpeg_decompress_struct& src = job->src;
+  const int64_t w = area->right - area->left, h = area->bottom - area->top;
+  {
+    jpeg_compress_struct& c = job->enc;
+    Attach(job, reinterpret_cast<j_common_ptr>(&c));
+    job->encCreated = true;
+    jpeg_create_compress(&c);
+    jpeg_mem_dest(&c, &job->buffer, &job->bufferSize);
+    jpeg_copy_critical_parameters(&src, &c);
+    c.image_width = static_cast<JDIMENSION>(w);
+    c.image_height = static_cast<JDIMENSION>(h);
+    jvirt_barray_ptr arrays[MAX_COMPONENTS];
+    for (int ci = 0; ci < src.num_components; ++ci) {
+      const jpeg_component_info& comp = src.comp_info[ci];
+      arrays[ci] = c.mem->request_virt_barray(
+          reinterpret_cast<j_common_ptr>(&c), JPOOL_IMAGE, TRUE,
+          RoundUp(BlocksAcross(src, ci, w), comp.h_samp_factor),
+          RoundUp(BlocksDown(src, ci, h), comp.v_samp_factor), comp.v_samp_factor);
+    }
+    jpeg_write_coefficients(&c, arrays);
+    for (int ci = 0; ci < src.num_components; ++ci) {
+      const jpeg_component_info& comp = src.comp_info[ci];
+      const JDIMENSION across = RoundUp(BlocksAcross(src, ci, w), comp.h_samp_factor);
+      const JDIMENSION down = RoundUp(BlocksDown(src, ci, h), comp.v_samp_factor);
+      const JDIMENSION x0 = BlockColumn(src, ci, area->left), y0 = BlockRow(src, ci, area->top);
+      const JDIMENSION srcAcross = RoundUp(comp.width_in_blocks, comp.h_samp_factor);
+      const JDIMENSION srcDown = RoundUp(comp.height_in_blocks, comp.v_samp_factor);
+      const JDIMENSION copy = std::min(across, srcAcross > x0 ? srcAcross - x0 : 0);
+      for (JDIMENSION r = 0; r < down; ++r) {
+        JBLOCKARRAY to = c.mem->access_virt_barray(reinterpret_cast<j_common_ptr>(&c), arrays[ci], r, 1, TRUE);
+        std::memset(to[0], 0, sizeof(JBLOCK) * across);
+        if (y0 + r >= srcDown) continue;
+        JBLOCKARRAY from = src.mem->access_virt_barray(reinterpret_cast<j_common_ptr>(&src),
+                                                       job->coefficients[ci], y0 + r, 1, FALSE);
+        std::memcpy(to[0], from[0] + x0, sizeof(JBLOCK) * copy);
+      }
+    }
+    jpeg_finish_compress(&c);
+    jpeg_destroy_compress(&c);
+    job->encCreated = false;
+  }
+  jpeg_decompress_struct& d = job->dec;
+  Attach(job, reinterpret_cast<j_common_ptr>(&d));
+  job->decCreated = true;
+  jpeg_create_decompress(&d);
+  jpeg_mem_src(&d, job->buffer, job->bufferSize);
+  jpeg_read_header(&d, TRUE);
+  d.out_color_space = JCS_EXT_BGRX;
+  jpeg_start_decompress(&d);
+  if (d.output_width != static_cast<JDIMENSION>(w) || d.output_height != static_cast<JDIMENSION>(h) ||
+      d.output_components != 4) {
+    std::snprintf(job->message, JMSG_LENGTH_MAX, "the decoded area has the wrong size");
+    return false;
+  }
+  JSAMPROW rows[16];
+  while (d.output_scanline < d.output_height) {
+    const JDIMENSION y = d.output_scanline;
+    const JDIMENSION want = std::min<JDIMENSION>(16, d.output_height - y);
+    for (JDIMENSION i = 0; i < want; ++i)
+      rows[i] = reinterpret_cast<JSAMPROW>(out + static_cast<size_t>(y + i) * static_cast<size_t>(w));
+    if (jpeg_read_scanlines(&d, rows, want) == 0) {
+      std::snprintf(job->message, JMSG_LENGTH_MAX, "the decoded area came out short");
+      return false;
+    }
+  }
+  jpeg_finish_decompress(&d);
+  jpeg_destroy_decompress(&d);
+  job->decCreated = false;
+  FreeBuffer(job);
+  return true;
+}
+
+// Encodes the composed w x h pixels at the MCU-aligned rectangle blocks
+// with the background's tables and sampling, and puts each block whose
+// pixels the mark changed (changed: one flag per pixel) in place.
+bool EncodeBlocks(Job* job, const PixelRect* blocks, const uint32_t* pixels, const uint8_t* changed) {
+  if (setjmp(job->jump)) return false;
+  jpeg_decompress_struct& src = job->src;
+  const int64_t w = blocks->right - blocks->left, h = blocks->bottom - blocks->top;
+  {
+    jpeg_compress_struct& c = job->enc;
+    Attach(job, reinterpret_cast<j_common_ptr>(&c));
+    job->encCreated = true;
+    jpeg_create_compress(&c);
+    jpeg_mem_dest(&c, &job->buffer, &job->bufferSize);
+    jpeg_copy_critical_parameters(&src, &c);
+    c.image_width = static_cast<JDIMENSION>(w);
+    c.image_height = static_cast<JDIMENSION>(h);
+    c.in_color_space = JCS_EXT_BGRX;
+    c.input_components = 4;
+    jpeg_start_compress(&c, TRUE);
+    while (c.next_scanline < c.image_height) {
+      JSAMPROW row = reinterpret_cast<JSAMPROW>(
+          const_cast<uint32_t*>(pixels + static_cast<size_t>(c.next_scanline) * static_cast<size_t>(w)));
+      jpeg_write_scanlines(&c, &row, 1);
+    }
+    jpeg_finish_compress(&c);
+    jpeg_destroy_compress(&c);
+    job->encCreated = false;
+  }
+  jpeg_decompress_struct& d = job->dec;
+  Attach(job, reinterpret_cast<j_common_ptr>(&d));
+  job->decCreated = true;
+  jpeg_create_decompress(&d);
+  jpeg_mem_src(&d, job->buffer, job->bufferSize);
+  jpeg_read_header(&d, TRUE);
+  jvirt_barray_ptr* encoded = jpeg_read_coefficients(&d);
+  for (int ci = 0; ci < src.num_components; ++ci) {
+    const jpeg_component_info& comp = src.comp_info[ci];
+    // Pixels per block of this component.
+    const int64_t bw = int64_t{DCTSIZE} * src.max_h_samp_factor / comp.h_samp_factor;
+    const int64_t bh = int64_t{DCTSIZE} * src.max_v_samp_factor / comp.v_samp_factor;
+    const JDIMENSION across = d.comp_info[ci].width_in_blocks;
+    const JDIMENSION down = d.comp_info[ci].height_in_blocks;
+    const JDIMENSION x0 = BlockColumn(src, ci, blocks->left), y0 = BlockRow(src, ci, blocks->top);
+    for (JDIMENSION r = 0; r < down; ++r) {
+      JBLOCKARRAY from = d.mem->access_virt_barray(reinterpret_cast<j_common_ptr>(&d), encoded[ci], r, 1, FALSE);
+      JBLOCKARRAY to = src.mem->access_virt_barray(reinterpret_cast<j_common_ptr>(&src), job->coefficients[ci],
+                                                   y0 + r, 1, TRUE);
+      const int64_t py0 = r * bh, py1 = std::min<int64_t>(h, py0 + bh);
+      for (JDIMENSION b = 0; b < across; ++b) {
+        const int64_t px0 = b * bw, px1 = std::min<int64_t>(w, px0 + bw);
+        bool touched = false;
+        for (int64_t y = py0; y < py1 && !touched; ++y) {
+          const uint8_t* flags = changed + y * w;
+          for (int64_t x = px0; x < px1; ++x)
+            if (flags[x]) {
+              touched = true;
+              break;
+            }
+        }
+        if (touched) std::memcpy(to[0][x0 + b], from[0][b], sizeof(JBLOCK));
+      }
+    }
+  }
+  jpeg_finish_decompress(&d);
+  jpeg_destroy_decompress(&d);
+  job->decCreated = false;
+  FreeBuffer(job);
+  return true;
+}
+
+// Writes the coefficients with the background's parameters and markers.
+bool WriteFile(Job* job) {
+  if (setjmp(job->jump)) return false;
+  jpeg_decompress_struct& src = job->src;
+  jpeg_compress_struct& c = job->enc;
+  Attach(job, reinterpret_cast<j_common_ptr>(&c));
+  job->encCreated = true;
+  jpeg_create_compress(&c);
+  jpeg_mem_dest(&c, &job->buffer, &job->bufferSize);
+  jpeg_copy_critical_parameters(&src, &c);
+  if (src.progressive_mode) jpeg_simple_progression(&c);
+  c.arith_code = src.arith_code;
+  c.restart_interval = src.restart_interval;
+  // The background's own JFIF and Adobe markers are copied below, byte for
+  // byte, in their places among the others.
+  c.write_JFIF_header = FALSE;
+  c.write_Adobe_marker = FALSE;
+  jpeg_write_coefficients(&c, job->coefficients);
+  for (jpeg_saved_marker_ptr m = src.marker_list; m; m = m->next)
+    jpeg_write_marker(&c, m->marker, m->data, m->data_length);
+  jpeg_finish_compress(&c);
+  jpeg_destroy_compress(&c);
+  job->encCreated = false;
+  return true;
+}
+
+std::string Refused(const Job* job, const char* what) {
+  std::string s = what;
+  if (job->message[0]) s += std::string(": ") + job->message;
+  return s;
+}
+
+PixelRect Intersect(const PixelRect& a, const PixelRect& b) {
+  return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+          std::min(a.bottom, b.bottom)};
+}
+
+// The whole-MCU rectangle covering rect (inside the picture), and the same
+// widened by one MCU each way where chroma is subsampled.
+void McuRectangles(const jpeg_decompress_struct& src, const PixelRect& rect, PixelRect* blocks,
+                   PixelRect* area) {
+  const int64_t mw = int64_t{src.max_h_samp_factor} * DCTSIZE;
+  const int64_t mh = int64_t{src.max_v_samp_factor} * DCTSIZE;
+  const PixelRect picture{0, 0, src.image_width, src.image_height};
+  *blocks = Intersect(picture, {rect.left / mw * mw, rect.top / mh * mh, (rect.right + mw - 1) / mw * mw,
+                                (rect.bottom + mh - 1) / mh * mh});
+  bool subsampled = false;
+  for (int c = 0; c < src.num_components; ++c)
+    subsampled |= src.comp_info[c].h_samp_factor != src.max_h_samp_factor ||
+                  src.comp_info[c].v_samp_factor != src.max_v_samp_factor;
+  const int64_t ex = subsampled ? mw : 0, ey = subsampled ? mh : 0;
+  *area = Intersect(picture, {blocks->left - ex, blocks->top - ey, blocks->right + ex, blocks->bottom + ey});
+}
+
+// Decodes blocks (MCU-aligned) into out by way of the wider area.
+bool DecodeBlocks(Job* job, const PixelRect& blocks, const PixelRect& area, PixelBuffer* out) {
+  const int64_t aw = area.right - area.left, ah = area.bottom - area.top;
+  const int64_t bw = blocks.right - blocks.left, bh = blocks.bottom - blocks.top;
+  PixelBuffer wide(static_cast<size_t>(aw * ah));
+  if (!DecodeArea(job, &area, wide.data())) return false;
+  *out = PixelBuffer(static_cast<size_t>(bw * bh));
+  for (int64_t y = 0; y < bh; ++y) {
+    const uint32_t* from = wide.data() + (y + blocks.top - area.top) * aw + (blocks.left - area.left);
+    uint32_t* to = out->data() + y * bw;
+    for (int64_t x = 0; x < bw; ++x) to[x] = from[x] & 0x00FFFFFFu;
+  }
+  return true;
+}
+
+bool IsGrey(uint32_t p) {
+  return (p & 0xFF) == ((p >> 8) & 0xFF) && (p & 0xFF) == ((p >> 16) & 0xFF);
+}
+
+BlockStampResult Stamp(Job* job, const uint8_t* data, size_t size, BlockMark& mark) {
+  BlockStampResult result;
+  if (!ReadHeader(job, data, size)) {
+    result.reason = Refused(job, "its header cannot be read");
+    return result;
+  }
+  jpeg_decompress_struct& src = job->src;
+  if (const char* why = HeaderUnsuitable(src)) {
+    result.reason = why;
+    return result;
+  }
+  std::optional<PixelRect> placed =
+      mark.Place(static_cast<int32_t>(src.image_width), static_cast<int32_t>(src.image_height), &result.reason);
+  if (!placed) return result;
+  if (!ReadCoefficients(job)) {
+    result.reason = Refused(job, "its coefficients cannot be read");
+    return result;
+  }
+  if (FullDecodeSmooths(src)) {
+    result.reason = "it is progressive and its scans leave low coefficients inexact";
+    return result;
+  }
+  const PixelRect inside = Intersect(*placed, {0, 0, src.image_width, src.image_height});
+  if (!inside.empty()) {
+    PixelRect blocks, area;
+    McuRectangles(src, inside, &blocks, &area);
+    PixelBuffer decoded;
+    if (!DecodeBlocks(job, blocks, area, &decoded)) {
+      DestroyWorkObjects(job);
+      result.reason = Refused(job, "the blocks under the mark cannot be decoded");
+      return result;
+    }
+    PixelBuffer composed = decoded;
+    const int32_t bw = static_cast<int32_t>(blocks.right - blocks.left);
+    const int32_t bh = static_cast<int32_t>(blocks.bottom - blocks.top);
+    mark.Compose(composed.data(), static_cast<int32_t>(blocks.left), static_cast<int32_t>(blocks.top), bw, bh);
+    const bool grey = src.num_components == 1;
+    std::vector<uint8_t> changed(composed.size());
+    for (size_t i = 0; i < composed.size(); ++i) {
+      composed[i] &= 0x00FFFFFFu;
+      changed[i] = composed[i] != decoded[i];
+      if (grey && changed[i] && !IsGrey(composed[i])) {
+        result.reason = "the mark has colour and the file is greyscale";
+        return result;
+      }
+    }
+    if (!EncodeBlocks(job, &blocks, composed.data(), changed.data())) {
+      DestroyWorkObjects(job);
+      result.reason = Refused(job, "the composed blocks cannot be encoded");
+      return result;
+    }
+    result.blocks = blocks;
+  }
+  // Room for about the background's size, so the memory destination rarely
+  // has to grow.
+  job->bufferSize = static_cast<unsigned long>(size + size / 8 + 65536);
+  job->buffer = job->ownBuffer = static_cast<unsigned char*>(std::malloc(job->bufferSize));
+  if (!job->buffer) job->bufferSize = 0;
+  if (!WriteFile(job)) {
+    DestroyWorkObjects(job);
+    result.reason = Refused(job, "the stamped file cannot be written");
+    result.blocks = {};
+    return result;
+  }
+  result.file.assign(job->buffer, job->buffer + job->bufferSize);
+  result.stamped = true;
+  return result;
+}
+
+}  // namespace
+
+BlockStampResult StampJpegBlocks(const uint8_t* data, size_t size, BlockMark& mark) {
+  BlockStampResult result;
+  Job* job = NewJob();
+  if (!job) {
+    result.reason = "no memory";
+    return result;
+  }
+  try {
+    result = Stamp(job, data, size, mark);
+  } catch (const std::bad_alloc&) {
+    result = BlockStampResult{};
+    result.reason = "no memory";
+  }
+  DestroyJob(job);
+  return result;
+}
+
+std::optional<PixelBuffer> DecodeJpegRect(const uint8_t* data, size_t size, const PixelRect& rect) {
+  Job* job = NewJob();
+  if (!job) return std::nullopt;
+  std::optional<PixelBuffer> out;
+  try {
+    if (ReadHeader(job, data, size) && !HeaderUnsuitable(job->src) && ReadCoefficients(job) &&
+        !FullDecodeSmooths(job->src)) {
+      const PixelRect inside = Intersect(rect, {0, 0, job->src.image_width, job->src.image_height});
+      if (!inside.empty() && inside == rect) {
+        PixelRect blocks, area;
+        McuRectangles(job->src, inside, &blocks, &area);
+        PixelBuffer decoded;
+        if (DecodeBlocks(job, blocks, area, &decoded)) {
+          const int64_t bw = blocks.right - blocks.left;
+          const int64_t w = rect.right - rect.left, h = rect.bottom - rect.top;
+          PixelBuffer cut(static_cast<size_t>(w * h));
+          for (int64_t y = 0; y < h; ++y)
+            std::memcpy(cut.data() + y * w,
+                        decoded.data() + (y + rect.top - blocks.top) * bw + (rect.left - blocks.left),
+                        static_cast<size_t>(w) * sizeof(uint32_t));
+          out = std::move(cut);
+        }
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    out.reset();
+  }
+  DestroyJob(job);
+  return out;
+}
+
+}  // namespace vantrel::picture

@@ -1,0 +1,59 @@
+// Stamping a JPEG at the level of its DCT blocks: only the blocks under the
+// mark are decoded, composed and encoded again with the file's own
+// quantization tables and sampling factors; every other coefficient and
+// every APPn and COM marker is copied as it is.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "picture/image.h"
+
+namespace vantrel::picture {
+
+// A rectangle of pixels: columns [left, right), rows [top, bottom).
+struct PixelRect {
+  int64_t left = 0;
+  int64_t top = 0;
+  int64_t right = 0;
+  int64_t bottom = 0;
+  bool empty() const { return right <= left || bottom <= top; }
+  friend bool operator==(const PixelRect&, const PixelRect&) = default;
+};
+
+// What is stamped, asked of the caller once the file's size is known.
+class BlockMark {
+ public:
+  virtual ~BlockMark() = default;
+  // The rectangle the mark covers in a width x height picture (it may reach
+  // outside), or nullopt with the reason when this picture must not be
+  // stamped block by block.
+  virtual std::optional<PixelRect> Place(int32_t width, int32_t height, std::string* reason) = 0;
+  // Composes the mark onto width x height decoded pixels (words B, G, R, 0,
+  // rows top to bottom) whose first pixel is (left, top) of the picture.
+  virtual void Compose(uint32_t* pixels, int32_t left, int32_t top, int32_t width,
+                       int32_t height) = 0;
+};
+
+struct BlockStampResult {
+  bool stamped = false;     // false: nothing was made; reason says why
+  std::string reason;       // one line, for a note to the user
+  PixelRect blocks;         // the whole-MCU rectangle that was composed (empty: none)
+  PictureBytes file;        // the stamped file when stamped
+};
+
+// Stamps mark onto the JPEG in data. Files this cannot stamp without
+// changing what a decoder shows outside the mark (CMYK and YCCK, samples
+// other than 8 bits, progressive files whose scans leave coefficients
+// unknown, greyscale files under a mark with colour, damaged headers) give
+// stamped false and the reason; the caller then composes the whole picture.
+BlockStampResult StampJpegBlocks(const uint8_t* data, size_t size, BlockMark& mark);
+
+// The pixels of rect (inside the picture) exactly as libjpeg's default full
+// decode to B, G, R, 0 words gives them there, decoding only the whole MCUs
+// around it. For tests and the stamp itself; nullopt when the file cannot
+// be read this way.
+std::optional<PixelBuffer> DecodeJpegRect(const uint8_t* data, size_t size, const PixelRect& rect);
+
+}  // namespace vantrel::picture
