@@ -26,6 +26,7 @@
 #include "cli/memory_budget.h"
 #include "cli/run_report.h"
 #include "cli/stamp_composition.h"
+#include "cli/jpeg_block_stamping.h"
 #include "cli/stamp_worker.h"
 #include "cli/streaming_stamp.h"
 #include "picture/band_writers.h"
@@ -161,6 +162,7 @@ PictureRecord StampOne(const StampTask& task, StampWorker& worker, const StampOp
 
   picture::AtomicOutputFile out;
   const StampOutcome outcome = worker.Stamp(task.background, task.output, out);
+  if (options.verbose && !outcome.note.empty()) report.Message(task.background + ": " + outcome.note);
   switch (outcome.failedAt) {
     case StampOutcome::Step::kDone:
       break;
@@ -355,6 +357,7 @@ int RunStamp(const StampOptions& options, std::FILE* err, bool showProgress) {
   job.metadata.strip = options.strip;
   job.metadata.stripGps = options.stripGps;
   job.budget = &budget;
+  job.blockStamp = WantsBlockStamp(options, plan.format);
   auto work = [&] {
     StampWorker worker(job);
     for (size_t i; (i = next.fetch_add(1)) < total;) {

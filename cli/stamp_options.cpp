@@ -73,9 +73,11 @@ const char* UsageText() {
          "  -o, --output PATH         the output file (one background) or folder (several)\n"
          "      --format bmp|png|jpg  default: from the output's extension, else bmp\n"
          "      --quality N           JPEG quality, 1..100 (default: the background JPEG's own,\n"
-         "                            else 92)\n"
+         "                            else 92); a JPEG background is then encoded anew whole\n"
          "      --subsampling 444|422|420  JPEG chroma subsampling (default: the background's own,\n"
-         "                            else 420)\n"
+         "                            else 420); a JPEG background is then encoded anew whole\n"
+         "      --reencode            JPEG to JPEG: encode the whole picture anew (default: only\n"
+         "                            the blocks under the watermark change, the rest is copied)\n"
          "      --strip               keep none of the background's EXIF, XMP and colour profile\n"
          "                            (default: PNG and JPEG outputs keep them)\n"
          "      --strip-gps           keep them without the GPS position\n"
@@ -91,6 +93,7 @@ const char* UsageText() {
          "      --report FILE         append one JSON line per picture (- for standard output)\n"
          "      --overwrite           replace existing outputs (default: skip them and say so)\n"
          "  -q, --quiet               no progress\n"
+         "  -v, --verbose             say why a JPEG background was encoded anew as a whole\n"
          "  -h, --help / --version\n";
 }
 
@@ -295,6 +298,16 @@ std::optional<std::string> ApplyName(const std::string& v, ParseState& s) {
   return std::nullopt;
 }
 
+std::optional<std::string> ApplyReencode(const std::string&, ParseState& s) {
+  s.result.options.reencode = true;
+  return std::nullopt;
+}
+
+std::optional<std::string> ApplyVerbose(const std::string&, ParseState& s) {
+  s.result.options.verbose = true;
+  return std::nullopt;
+}
+
 std::optional<std::string> ApplyJobs(const std::string& v, ParseState& s) {
   if (!ParseInt(v, 1, kMaxJobs, &s.result.options.jobs))
     return "--jobs must be a whole number from 1 to " + std::to_string(kMaxJobs) + ", not " +
@@ -375,6 +388,7 @@ constexpr OptionDef kOptionDefs[] = {
     {0, "strip", false, ApplyStrip},
     {0, "strip-gps", false, ApplyStripGps},
     {0, "name", true, ApplyName},
+    {0, "reencode", false, ApplyReencode},
     {'j', "jobs", true, ApplyJobs},
     {0, "memory", true, ApplyMemory},
     {0, "files-from", true, ApplyFilesFrom},
@@ -383,6 +397,7 @@ constexpr OptionDef kOptionDefs[] = {
     {0, "report", true, ApplyReport},
     {0, "overwrite", false, ApplyOverwrite},
     {'q', "quiet", false, ApplyQuiet},
+    {'v', "verbose", false, ApplyVerbose},
     {'h', "help", false, ApplyHelp},
     {0, "version", false, ApplyVersion},
 };

@@ -45,6 +45,8 @@ struct StampOptions {
   // Output names in a folder or beside the backgrounds, with {name}, {ext},
   // {n} and {date}; none: the default names.
   std::optional<std::string> nameTemplate;
+  bool reencode = false;  // --reencode: never stamp a JPEG's blocks alone
+  bool verbose = false;   // --verbose: notes on how pictures were stamped
   int32_t jobs = 0;  // 0: the number of cores
   bool overwrite = false;
   bool quiet = false;

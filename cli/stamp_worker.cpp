@@ -4,12 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <optional>
 #include <utility>
 
 #include "cli/batch_runner.h"
+#include "cli/jpeg_block_stamping.h"
 #include "picture/picture_file.h"
 #include "picture/declared_size.h"
 
@@ -94,15 +96,41 @@ StampOutcome StampWorker::Stamp(const std::string& background, const std::string
   struct stat st;
   if (fstat(fd, &st) != 0) return Failed(StampOutcome::Step::kRead, std::strerror(errno));
   if (S_ISDIR(st.st_mode)) return Failed(StampOutcome::Step::kRead, "it is a folder");
+  std::string note;  // why a JPEG background is not stamped block by block
   if (S_ISREG(st.st_mode)) {
     uint8_t start[6];
     const ssize_t n = pread(fd, start, sizeof start, 0);
     if (n == static_cast<ssize_t>(sizeof start) && picture::LooksLikeJpeg(start, sizeof start) &&
         static_cast<uint64_t>(st.st_size) <= picture::kMaxPictureFileBytes) {
+      if (job_.blockStamp) {
+        // The file's bytes, the stamped file and the coefficient store: at
+        // most six bytes a pixel (4:4:4, two bytes a coefficient), one and
+        // a half times what the decoded image would take.
+        std::vector<uint8_t> head(std::min<size_t>(static_cast<size_t>(st.st_size), kFirstHeadBytes));
+        const ssize_t got = pread(fd, head.data(), head.size(), 0);
+        const std::optional<picture::DeclaredSize> declared =
+            got > 0 ? picture::ReadDeclaredSize(head.data(), static_cast<size_t>(got)) : std::nullopt;
+        const uint64_t coefficients = declared ? picture::DecodedBytesBound(*declared) / 2 * 3 : 0;
+        Admission admission(job_.budget, 2 * static_cast<uint64_t>(st.st_size) + coefficients + kStreamingBytes);
+        BlockStampAttempt blocks = StampJpegFileBlocks(fd, static_cast<uint64_t>(st.st_size), *job_.prepared,
+                                                       job_.placement, job_.metadata, output, out);
+        if (blocks.result == BlockStampAttempt::Result::kStamped) {
+          StampOutcome done;
+          done.notes = std::move(blocks.notes);
+          return done;
+        }
+        if (blocks.result == BlockStampAttempt::Result::kWriteFailed)
+          return Failed(StampOutcome::Step::kWrite, blocks.note);
+        note = std::move(blocks.note);
+      }
       const picture::PictureMetadata metadata = ReadBackgroundMetadata(fd);
       // The band reader gives the rows as stored, top row first; a picture
       // stored any other way than upright is decoded whole and turned.
-      if (picture::ExifOrientation(metadata.exif) == 1) return StreamJpeg(fd, metadata, output, out);
+      if (picture::ExifOrientation(metadata.exif) == 1) {
+        StampOutcome outcome = StreamJpeg(fd, metadata, output, out);
+        outcome.note = std::move(note);
+        return outcome;
+      }
     }
   }
   // Whole-picture decoding: first the file's bytes (held twice while the
@@ -120,7 +148,9 @@ StampOutcome StampWorker::Stamp(const std::string& background, const std::string
     admission.Reset();  // never wait while holding a share
     admission = Admission(job_.budget, 2 * bytes->size() + 2 * decoded + kStreamingBytes);
   }
-  return StampDecoded(std::move(*bytes), metadata, output, out);
+  StampOutcome outcome = StampDecoded(std::move(*bytes), metadata, output, out);
+  outcome.note = std::move(note);
+  return outcome;
 }
 
 StampOutcome StampWorker::StreamJpeg(int fd, const picture::PictureMetadata& metadata,

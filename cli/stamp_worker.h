@@ -32,6 +32,7 @@ struct StampJob {
   std::optional<picture::ChromaSubsampling> subsampling;
   picture::MetadataChoice metadata;  // what outputs keep of the background's metadata
   MemoryBudget* budget = nullptr;  // null: no limit
+  bool blockStamp = false;  // JPEG backgrounds: only the blocks under the watermark change
 };
 
 // How one picture went.
@@ -42,6 +43,7 @@ struct StampOutcome {
   // each; and whether a colour profile went because the format has no room.
   std::vector<std::string> notes;
   bool profileNotCarried = false;
+  std::string note;  // for --verbose: why a JPEG background was encoded whole
   bool ok() const { return failedAt == Step::kDone; }
 };
 

@@ -39,6 +39,12 @@ class PreparedWatermark {
 
   int32_t width() const { return width_; }
   int32_t height() const { return height_; }
+  // The shown frame (width x height words), its transparent colour, the
+  // object's transparency and whether it shows at all.
+  const uint32_t* pixels() const { return pixels_; }
+  uint32_t transparentColour() const { return transparentColour_; }
+  int32_t alpha() const { return alpha_; }
+  bool visible() const { return visible_; }
 
   // Blends the watermark, its top-left corner at (x, y) of a picture
   // pictureWidth wide, onto that picture's rows [top, top + rows) held in

@@ -51,6 +51,7 @@ struct Job {
   unsigned char* buffer;  // the memory destination's buffer (malloc'ed)
   unsigned long bufferSize;
   unsigned char* ownBuffer;  // one we handed it; the destination does not free it when it grows
+  const OutputMetadata* metadata;  // replaces the background's EXIF, XMP and profile when set
 };
 
 Job* JobOf(j_common_ptr cinfo) { return static_cast<Job*>(cinfo->client_data); }
@@ -324,6 +325,19 @@ bool EncodeBlocks(Job* job, const PixelRect* blocks, const uint32_t* pixels, con
   return true;
 }
 
+bool StartsWith(const jpeg_saved_marker_ptr m, const char* text, size_t length) {
+  return m->data_length >= length && std::memcmp(m->data, text, length) == 0;
+}
+
+// The markers that hold the metadata an output may edit: EXIF, XMP (main
+// and extended) and the colour profile.
+bool IsMetadataMarker(const jpeg_saved_marker_ptr m) {
+  if (m->marker == JPEG_APP0 + 1)
+    return StartsWith(m, "Exif\0\0", 6) || StartsWith(m, "http://ns.adobe.com/xap/1.0/", 29) ||
+           StartsWith(m, "http://ns.adobe.com/xmp/extension/", 35);
+  return m->marker == JPEG_APP0 + 2 && StartsWith(m, "ICC_PROFILE", 12);
+}
+
 // Writes the coefficients with the background's parameters and markers.
 bool WriteFile(Job* job) {
   if (setjmp(job->jump)) return false;
@@ -342,8 +356,15 @@ bool WriteFile(Job* job) {
   c.write_JFIF_header = FALSE;
   c.write_Adobe_marker = FALSE;
   jpeg_write_coefficients(&c, job->coefficients);
-  for (jpeg_saved_marker_ptr m = src.marker_list; m; m = m->next)
+  bool metadataWritten = false;
+  for (jpeg_saved_marker_ptr m = src.marker_list; m; m = m->next) {
+    if (job->metadata && IsMetadataMarker(m)) {
+      if (!metadataWritten) WriteJpegMetadataMarkers(&c, *job->metadata);
+      metadataWritten = true;
+      continue;
+    }
     jpeg_write_marker(&c, m->marker, m->data, m->data_length);
+  }
   jpeg_finish_compress(&c);
   jpeg_destroy_compress(&c);
   job->encCreated = false;
@@ -468,13 +489,49 @@ BlockStampResult Stamp(Job* job, const uint8_t* data, size_t size, BlockMark& ma
 
 }  // namespace
 
-BlockStampResult StampJpegBlocks(const uint8_t* data, size_t size, BlockMark& mark) {
+bool JpegStoredSize(const uint8_t* data, size_t size, int32_t* width, int32_t* height) {
+  Job* job = NewJob();
+  if (!job) return false;
+  const bool ok = ReadHeader(job, data, size) && FrameSizeAllowed(job->src.image_width, job->src.image_height);
+  if (ok) {
+    *width = static_cast<int32_t>(job->src.image_width);
+    *height = static_cast<int32_t>(job->src.image_height);
+  }
+  DestroyJob(job);
+  return ok;
+}
+
+int32_t InverseOrientation(int32_t orientation) {
+  if (orientation == 6) return 8;
+  if (orientation == 8) return 6;
+  return orientation;
+}
+
+PixelRect StoredRect(const PixelRect& r, int32_t orientation, int64_t sw, int64_t sh) {
+  // Upright column u and row v lie at stored column s and row t:
+  // 2: s = sw-1-u; 3: s = sw-1-u, t = sh-1-v; 4: t = sh-1-v; 5: s = v, t = u;
+  // 6: s = v, t = sh-1-u; 7: s = sw-1-v, t = sh-1-u; 8: s = sw-1-v, t = u.
+  switch (orientation) {
+    case 2: return {sw - r.right, r.top, sw - r.left, r.bottom};
+    case 3: return {sw - r.right, sh - r.bottom, sw - r.left, sh - r.top};
+    case 4: return {r.left, sh - r.bottom, r.right, sh - r.top};
+    case 5: return {r.top, r.left, r.bottom, r.right};
+    case 6: return {r.top, sh - r.right, r.bottom, sh - r.left};
+    case 7: return {sw - r.bottom, sh - r.right, sw - r.top, sh - r.left};
+    case 8: return {sw - r.bottom, r.left, sw - r.top, r.right};
+    default: return r;
+  }
+}
+
+BlockStampResult StampJpegBlocks(const uint8_t* data, size_t size, BlockMark& mark,
+                                 const OutputMetadata* metadata) {
   BlockStampResult result;
   Job* job = NewJob();
   if (!job) {
     result.reason = "no memory";
     return result;
   }
+  job->metadata = metadata;
   try {
     result = Stamp(job, data, size, mark);
   } catch (const std::bad_alloc&) {

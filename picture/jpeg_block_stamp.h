@@ -9,6 +9,7 @@
 #include <string>
 
 #include "picture/image.h"
+#include "picture/metadata_edit.h"
 
 namespace vantrel::picture {
 
@@ -48,7 +49,28 @@ struct BlockStampResult {
 // other than 8 bits, progressive files whose scans leave coefficients
 // unknown, greyscale files under a mark with colour, damaged headers) give
 // stamped false and the reason; the caller then composes the whole picture.
-BlockStampResult StampJpegBlocks(const uint8_t* data, size_t size, BlockMark& mark);
+//
+// Every APPn and COM marker is copied byte for byte, in its order. With
+// metadata, the EXIF, XMP (main and extended) and colour profile markers are
+// replaced by those it holds (none of them when it is empty), written where
+// the first of them stood.
+BlockStampResult StampJpegBlocks(const uint8_t* data, size_t size, BlockMark& mark,
+                                 const OutputMetadata* metadata = nullptr);
+
+// The stored width and height a JPEG's header gives; false when it cannot
+// be read.
+bool JpegStoredSize(const uint8_t* data, size_t size, int32_t* width, int32_t* height);
+
+// The orientation that undoes orientation (1 to 8): a quarter turn one
+// way (6) is undone by one the other way (8); mirrors and the half turn
+// undo themselves.
+int32_t InverseOrientation(int32_t orientation);
+
+// Where rect of the upright picture lies in the stored one, for a picture
+// stored storedWidth x storedHeight with the EXIF orientation (1 to 8) that
+// turns it upright.
+PixelRect StoredRect(const PixelRect& rect, int32_t orientation, int64_t storedWidth,
+                     int64_t storedHeight);
 
 // The pixels of rect (inside the picture) exactly as libjpeg's default full
 // decode to B, G, R, 0 words gives them there, decoding only the whole MCUs

@@ -194,6 +194,19 @@ int32_t ExifOrientation(const std::vector<uint8_t>& exif) {
   }
 }
 
+bool ExifHasThumbnail(const std::vector<uint8_t>& exif) {
+  Exiv2::ExifData data;
+  Exiv2::ByteOrder order;
+  if (!DecodeExif(exif, &data, &order)) return false;
+  try {
+    for (const Exiv2::Exifdatum& d : data)
+      if (d.groupName() == "Thumbnail") return true;
+    return false;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
 std::optional<std::string> ExifDateTaken(const std::vector<uint8_t>& exif) {
   Exiv2::ExifData data;
   Exiv2::ByteOrder order;

@@ -17,6 +17,10 @@ namespace vantrel::picture {
 // block or the tag is missing, damaged, of the wrong type or out of range.
 int32_t ExifOrientation(const std::vector<uint8_t>& exif);
 
+// True when an EXIF block holds a thumbnail (IFD1); false also when the
+// block cannot be read.
+bool ExifHasThumbnail(const std::vector<uint8_t>& exif);
+
 // The date the photograph was taken (DateTimeOriginal, else DateTime) as
 // YYYYMMDD; nothing when the block has no readable date.
 std::optional<std::string> ExifDateTaken(const std::vector<uint8_t>& exif);

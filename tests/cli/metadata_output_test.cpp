@@ -123,6 +123,9 @@ struct KeepCase {
   bool gps;   // GPS present in EXIF and XMP
   // 6: the picture is decoded whole and turned; 1: it is streamed as stored.
   uint32_t orientation = 6;
+  // The output keeps the stored orientation (a JPEG stamped block by block
+  // stays as stored); else its tags say 1, its pixels being upright.
+  bool keptAsStored = false;
 };
 void PrintTo(const KeepCase& c, std::ostream* os) { *os << c.name; }
 
@@ -145,25 +148,29 @@ TEST_P(KeepTest, OutputCarriesWhatWasAskedFor) {
   }
   const auto exif = testing::ReadExifTags(m.exif);
   ASSERT_FALSE(exif.empty()) << c.name;
-  EXPECT_EQ(exif.at("Exif.Image.Orientation"), "1") << c.name;
+  const std::string orientation = c.keptAsStored ? std::to_string(c.orientation) : "1";
+  EXPECT_EQ(exif.at("Exif.Image.Orientation"), orientation) << c.name;
   EXPECT_EQ(exif.at("Exif.Image.Make"), "Vantrel Test Camera") << c.name;
   EXPECT_EQ(exif.at("Exif.Photo.DateTimeOriginal"), "2022:11:05 08:09:10") << c.name;
   EXPECT_FALSE(HasKeyStarting(exif, "Exif.Thumbnail.")) << c.name << ": the stale thumbnail stays";
   EXPECT_EQ(HasKeyStarting(exif, "Exif.GPSInfo."), c.gps) << c.name;
   const auto xmp = testing::ReadXmpProperties(m.xmp);
   EXPECT_EQ(xmp.count("Xmp.dc.creator"), 1u) << c.name;
-  EXPECT_EQ(xmp.at("Xmp.tiff.Orientation"), "1") << c.name;
+  EXPECT_EQ(xmp.at("Xmp.tiff.Orientation"), orientation) << c.name;
   EXPECT_EQ(HasKeyStarting(xmp, "Xmp.exif.GPS"), c.gps) << c.name;
   EXPECT_EQ(m.icc, stored.icc) << c.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Choices, KeepTest,
-    ::testing::Values(KeepCase{"jpeg_all", "jpg", {}, true, true},
+    ::testing::Values(KeepCase{"jpeg_all", "jpg", {"--reencode"}, true, true},
+                      KeepCase{"jpeg_blocks_all", "jpg", {}, true, true, 6, true},
                       KeepCase{"png_all", "png", {}, true, true},
-                      KeepCase{"jpeg_strip_gps", "jpg", {"--strip-gps"}, true, false},
+                      KeepCase{"jpeg_strip_gps", "jpg", {"--reencode", "--strip-gps"}, true, false},
+                      KeepCase{"jpeg_blocks_strip_gps", "jpg", {"--strip-gps"}, true, false, 6, true},
                       KeepCase{"png_strip_gps", "png", {"--strip-gps"}, true, false},
                       KeepCase{"jpeg_strip", "jpg", {"--strip"}, false, false},
+                      KeepCase{"jpeg_reencode_strip", "jpg", {"--reencode", "--strip"}, false, false},
                       KeepCase{"png_strip", "png", {"--strip"}, false, false},
                       KeepCase{"upright_jpeg_all", "jpg", {}, true, true, 1},
                       KeepCase{"upright_png_strip_gps", "png", {"--strip-gps"}, true, false, 1},
@@ -179,9 +186,11 @@ TEST_F(MetadataOutput, SidewaysPhotographIsWrittenUprightWithTheMarkWhereAsked) 
   const std::string mark = Put("mark.png", test::MakePngRgba(8, 6, [](int32_t, int32_t) {
                                  return test::Rgba{255, 255, 255, 255};
                                }));
+  // A JPEG stamped block by block stays as stored (the block tests look at
+  // it); --reencode turns it upright like the other formats.
   for (const char* format : {"jpg", "png", "bmp"}) {
     const std::string out = Path(std::string("out.") + format);
-    ASSERT_EQ(Run({"-w", mark, "-t", "0", "-g", "bottom-right", "-o", out, bg}), 0) << format;
+    ASSERT_EQ(Run({"-w", mark, "-t", "0", "-g", "bottom-right", "--reencode", "-o", out, bg}), 0) << format;
     const std::vector<uint8_t> bytes = test::ReadAll(out);
     const test::Picture p = std::string(format) == "jpg"   ? test::ReadJpeg(bytes)
                             : std::string(format) == "png" ? test::ReadPng(out)
