@@ -61,6 +61,8 @@ bool CommonDialog::Run(QWidget* owner) {
   if (!s_.title.empty()) dialog.setWindowTitle(QString::fromStdString(s_.title));
   if (!s_.defaultExt.empty()) dialog.setDefaultSuffix(QString::fromStdString(s_.defaultExt));
 
+  // (Qt's save dialog itself gives the name in the field the extension of
+  // an entry the user chooses, as "photo.bmp" becomes "photo.jpg".)
   const QStringList filters = QtNameFilters(FilterPairs(s_.filter));
   if (!filters.isEmpty()) {
     dialog.setNameFilters(filters);
@@ -90,6 +92,9 @@ bool CommonDialog::Run(QWidget* owner) {
   if (!save && s_.pathMustExist && !QFileInfo(chosen).dir().exists()) return false;
   s_.fileName = chosen.toStdString();
   lastFolder_ = QFileInfo(chosen).path();
+  // The entry chosen, as the system dialog reports it back.
+  if (!filters.isEmpty())
+    s_.filterIndex = std::max<int32_t>(0, filters.indexOf(dialog.selectedNameFilter()));
   return true;
 }
 

@@ -36,8 +36,8 @@ class CommonDialog : public QWidget, public Control {
   bool hasFace() const override { return false; }
 
   // Runs the open (type 0) or save (type 1) dialog owned by `owner`; true
-  // when the user confirmed, FileName then holding the full path. Other
-  // types give false.
+  // when the user confirmed, FileName then holding the full path and
+  // FilterIndex the entry chosen (0-based). Other types give false.
   bool Run(QWidget* owner);
 
  protected:

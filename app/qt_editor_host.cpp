@@ -4,6 +4,7 @@
 #include <new>
 
 #include "app/host_services.h"
+#include "app/jpeg_save.h"
 #include "app/shell.h"
 #include "canvas/cartoon_box.h"
 #include "canvas/cartoon_object.h"
@@ -21,6 +22,17 @@ size_t PixelBytes(int64_t width, int64_t height) {
 }
 
 }  // namespace
+
+std::string DecodeFailureReason(picture::DecodeFailure failure) {
+  switch (failure) {
+    case picture::DecodeFailure::kNone: return {};
+    case picture::DecodeFailure::kUnknownKind: return "不是可读取的图像格式";
+    case picture::DecodeFailure::kDamaged: return "图像已损坏或不完整";
+    case picture::DecodeFailure::kTooLarge: return "图像超过大小上限";
+    case picture::DecodeFailure::kUnsupported: return "不支持的图像格式变体";
+  }
+  return {};
+}
 
 QtEditorHost::QtEditorHost(Shell& shell) : shell_(shell) {}
 
@@ -97,6 +109,22 @@ editor::Bytes QtEditorHost::CaptureRegion(int32_t x, int32_t y, int32_t width, i
     // Too large to capture: the editor reports the save as failed.
     return {};
   }
+}
+
+editor::Bytes QtEditorHost::CaptureRegionJpeg(int32_t x, int32_t y, int32_t width, int32_t height,
+                                             int32_t quality) {
+  canvas::CartoonBox* box = shell_.canvasBox();
+  return box ? CaptureRegionAsJpeg(*box, x, y, width, height, quality) : editor::Bytes{};
+}
+
+bool QtEditorHost::TemplateHasImage() {
+  const canvas::CartoonObject* tmpl = shell_.templateObject();
+  return tmpl && tmpl->TemplateImage().usable();
+}
+
+std::string QtEditorHost::TemplateFailureReason() {
+  const canvas::CartoonObject* tmpl = shell_.templateObject();
+  return tmpl ? DecodeFailureReason(tmpl->PictureFailure()) : std::string();
 }
 
 bool QtEditorHost::RunCommonDialog() { return shell_.RunCommonDialog(); }

@@ -7,10 +7,15 @@
 #include <string>
 
 #include "editor/editor_host.h"
+#include "picture/decode.h"
 
 namespace vantrel::app {
 
 class Shell;
+
+// The reason the window gives for a picture that did not decode, in the
+// window's language; empty for kNone.
+std::string DecodeFailureReason(picture::DecodeFailure failure);
 
 class QtEditorHost : public editor::EditorHost {
  public:
@@ -32,6 +37,10 @@ class QtEditorHost : public editor::EditorHost {
   int32_t GetObjectHeight(int32_t id) override;
   void SetObjectZoom(int32_t id, int32_t zoomX, int32_t zoomY) override;
   editor::Bytes CaptureRegion(int32_t x, int32_t y, int32_t width, int32_t height) override;
+  editor::Bytes CaptureRegionJpeg(int32_t x, int32_t y, int32_t width, int32_t height,
+                                  int32_t quality) override;
+  bool TemplateHasImage() override;
+  std::string TemplateFailureReason() override;
 
   bool RunCommonDialog() override;
   void ShowMessage(const std::string& text) override;

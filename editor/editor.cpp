@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <string_view>
 
 #include "editor/editor_arithmetic.h"
 #include "editor/window_ids.h"
@@ -11,18 +12,46 @@
 
 namespace vantrel::editor {
 
-std::string SavedFileName(const std::string& chosen) {
-  static constexpr char kSuffix[] = ".bmp";
-  constexpr size_t n = sizeof(kSuffix) - 1;
-  if (chosen.size() >= n) {
-    bool same = true;
-    for (size_t i = 0; i < n; ++i) {
-      const auto c = static_cast<unsigned char>(chosen[chosen.size() - n + i]);
-      if (std::tolower(c) != kSuffix[i]) same = false;
-    }
-    if (same) return chosen;
+namespace {
+
+// Whether `name` ends in `suffix` (lower case) in any letter case.
+bool EndsWithNoCase(const std::string& name, std::string_view suffix) {
+  if (name.size() < suffix.size()) return false;
+  for (size_t i = 0; i < suffix.size(); ++i) {
+    const auto c = static_cast<unsigned char>(name[name.size() - suffix.size() + i]);
+    if (std::tolower(c) != suffix[i]) return false;
   }
-  return chosen + kSuffix;
+  return true;
+}
+
+// Where the extension of the path's last part starts ("." included), or
+// npos when it has none; a name starting with its only dot has none.
+size_t ExtensionStart(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+  const size_t dot = path.rfind('.');
+  if (dot == std::string::npos || dot <= nameStart) return std::string::npos;
+  return dot;
+}
+
+}  // namespace
+
+std::string SavedFileName(const std::string& chosen) {
+  if (EndsWithNoCase(chosen, ".bmp")) return chosen;
+  return chosen + ".bmp";
+}
+
+SaveTarget SavedFile(const std::string& chosen, int32_t filterEntry) {
+  if (EndsWithNoCase(chosen, ".jpg") || EndsWithNoCase(chosen, ".jpeg")) return {chosen, true};
+  if (filterEntry == 1) {
+    return {ExtensionStart(chosen) == std::string::npos ? chosen + ".jpg" : chosen, true};
+  }
+  return {SavedFileName(chosen), false};
+}
+
+std::string SuggestedSaveName(const std::string& backgroundPath, const std::string& extension) {
+  const size_t dot = ExtensionStart(backgroundPath);
+  return (dot == std::string::npos ? backgroundPath : backgroundPath.substr(0, dot)) + extension;
 }
 
 Editor::Editor(EditorHost& host) : host_(host) {}

@@ -28,6 +28,7 @@ inline constexpr int32_t kScrollPosition = 12;
 inline constexpr int32_t kDialogType = 8;
 inline constexpr int32_t kDialogFileName = 10;
 inline constexpr int32_t kDialogFilter = 11;
+inline constexpr int32_t kDialogFilterIndex = 12;
 inline constexpr int32_t kTemplatePicture = 11;
 inline constexpr int32_t kTemplateTransparentColor = 13;
 inline constexpr int32_t kTemplateZoom = 21;
@@ -38,6 +39,11 @@ inline constexpr int32_t kTemplateLayer = 22;
 inline constexpr const char* kPictureFilter = "图像文件|*.bmp;*.jpg;*.gif;*.png";
 inline constexpr const char* kSaveFilter = "BMP文件|*.bmp|JPG文件|*.jpg";
 inline constexpr const char* kNoBackgroundMessage = "请先载入背景图";
+// Reason shown when a chosen file gives no bytes (missing, unreadable, a
+// folder, empty).
+inline constexpr const char* kUnreadableFileReason = "文件无法读取或为空";
+// Quality of the JPEG files the window writes.
+inline constexpr int32_t kJpegQuality = 92;
 
 // Colour values written to the template's transparent colour.
 inline constexpr int32_t kNoColour = static_cast<int32_t>(shared::NoColour);
@@ -46,6 +52,25 @@ inline constexpr int32_t kBlack = 0x000000;
 // The name a save writes: ".bmp" appended unless the name already ends in
 // ".bmp" in any letter case.
 std::string SavedFileName(const std::string& chosen);
+
+// What a save writes: the file name and whether it is a JPEG.
+struct SaveTarget {
+  std::string name;
+  bool jpeg = false;
+};
+// A name ending in ".jpg" or ".jpeg" (any case) is a JPEG under that name;
+// so is any name chosen with the dialog's JPEG entry (entry 1), ".jpg"
+// appended when it has no extension. Every other name is a BMP named by
+// SavedFileName.
+SaveTarget SavedFile(const std::string& chosen, int32_t filterEntry);
+// The name the save dialog suggests: the background's path with its
+// extension, if any, replaced by `extension`.
+std::string SuggestedSaveName(const std::string& backgroundPath, const std::string& extension);
+// The message of a load that failed: "文件 " + path + "  载入失败", with
+// "：" and the reason when there is one.
+std::string LoadFailureMessage(const std::string& path, const std::string& reason);
+
+class BusyPointer;
 
 class Editor {
  public:
@@ -87,6 +112,11 @@ class Editor {
   bool HasBackgroundPicture();
   // Sets the dialog's kind and filter and runs it; true when confirmed.
   bool RunDialog(int32_t type, const char* filter);
+  // Puts the watermark's picture back into the template, decoded with
+  // black as its transparent colour.
+  void RestoreWatermarkPicture(Bytes watermark);
+  // Tells the user that `path` could not be loaded.
+  void ReportLoadFailure(BusyPointer& busy, const std::string& path, const std::string& reason);
   // One scroll bar: enabled with the excess as maximum when the canvas is
   // larger than the viewport's client area, disabled otherwise.
   void UpdateScrollBar(uint32_t bar, int32_t canvasSize, int32_t viewportSize,
@@ -96,6 +126,8 @@ class Editor {
   EditorState state_;
   // Whether the background loaded last decoded to a picture.
   bool backgroundHasPicture_ = false;
+  // The file the current background came from.
+  std::string backgroundPath_;
 };
 
 }  // namespace vantrel::editor

@@ -36,6 +36,14 @@ class EditorHost {
   virtual int32_t GetObjectHeight(int32_t id) = 0;
   virtual void SetObjectZoom(int32_t id, int32_t zoomX, int32_t zoomY) = 0;
   virtual Bytes CaptureRegion(int32_t x, int32_t y, int32_t width, int32_t height) = 0;
+  // The same region of the composition as a JPEG file of the given quality
+  // (1..100); empty bytes when it cannot be made.
+  virtual Bytes CaptureRegionJpeg(int32_t x, int32_t y, int32_t width, int32_t height,
+                                  int32_t quality) = 0;
+  // Whether the template's picture, as last written, decoded to an image;
+  // when it did not, the reason to show the user (empty when none is known).
+  virtual bool TemplateHasImage() = 0;
+  virtual std::string TemplateFailureReason() = 0;
 
   // Host services.
   // Runs 通用对话框1 as its properties say; true when a file was confirmed

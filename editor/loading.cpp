@@ -1,15 +1,34 @@
-// Loading the background and the watermark through the template.
+// Loading the background and the watermark through the template. A file
+// that cannot be read or decoded is reported and changes nothing that is
+// shown: the current background, watermark, zoom and scrolling stay.
 #include "editor/busy_pointer.h"
 #include "editor/editor.h"
 #include "editor/window_ids.h"
-#include "shared/canvas_settings.h"
 
 namespace vantrel::editor {
+
+std::string LoadFailureMessage(const std::string& path, const std::string& reason) {
+  std::string text = "文件 " + path + "  载入失败";
+  if (!reason.empty()) text += "：" + reason;
+  return text;
+}
 
 bool Editor::RunDialog(int32_t type, const char* filter) {
   Write(ids::kCommonDialog, prop::kDialogType, type);
   Write(ids::kCommonDialog, prop::kDialogFilter, std::string(filter));
   return host_.RunCommonDialog();
+}
+
+void Editor::ReportLoadFailure(BusyPointer& busy, const std::string& path,
+                               const std::string& reason) {
+  busy.Release();
+  host_.ShowMessage(LoadFailureMessage(path, reason));
+}
+
+void Editor::RestoreWatermarkPicture(Bytes watermark) {
+  Write(ids::kTemplate, prop::kTemplatePicture, Bytes{});
+  Write(ids::kTemplate, prop::kTemplateTransparentColor, kBlack);
+  Write(ids::kTemplate, prop::kTemplatePicture, std::move(watermark));
 }
 
 void Editor::OnLoadBackgroundClicked() {
@@ -19,17 +38,8 @@ void Editor::OnLoadBackgroundClicked() {
 
 void Editor::LoadBackgroundFile(const std::string& path) {
   BusyPointer busy(host_);
-  state_.OriginY = 0;
-  state_.OriginX = 0;
-  Write(ids::kScaleSlider, prop::kSliderMaximum, shared::kNaturalZoom);
-  Write(ids::kScaleSlider, prop::kSliderMinimum, 1);
-  Write(ids::kScaleSlider, prop::kSliderPosition, shared::kNaturalZoom);
-
   Bytes bytes = host_.ReadFileBytes(path);
-
-  // One background at a time; its memory returns before the next decodes.
-  host_.DestroyObjects(state_.BackgroundId);
-  state_.BackgroundId = 0;
+  if (bytes.empty()) return ReportLoadFailure(busy, path, kUnreadableFileReason);
 
   // The template holds the watermark's picture; it is put back afterwards.
   // Every write of picture or transparent colour decodes what the template
@@ -39,17 +49,33 @@ void Editor::LoadBackgroundFile(const std::string& path) {
   Write(ids::kTemplate, prop::kTemplatePicture, Bytes{});
   // The background keeps its own black pixels.
   Write(ids::kTemplate, prop::kTemplateTransparentColor, kNoColour);
-  Write(ids::kTemplate, prop::kTemplateZoom, shared::kNaturalZoom);
   Write(ids::kTemplate, prop::kTemplatePicture, std::move(bytes));
-  Write(ids::kTemplate, prop::kTemplateLayer, shared::kBackgroundLayer);
+  // The new picture is decoded while the current background still stands,
+  // so a file that gives no picture leaves the view as it was.
+  if (!host_.TemplateHasImage()) {
+    const std::string reason = host_.TemplateFailureReason();
+    RestoreWatermarkPicture(std::move(watermark));
+    return ReportLoadFailure(busy, path, reason);
+  }
+
+  state_.OriginY = 0;
+  state_.OriginX = 0;
+  Write(ids::kScaleSlider, prop::kSliderMaximum, 1000);
+  Write(ids::kScaleSlider, prop::kSliderMinimum, 1);
+  Write(ids::kScaleSlider, prop::kSliderPosition, 1000);
+
+  // One background at a time.
+  host_.DestroyObjects(state_.BackgroundId);
+  state_.BackgroundId = 0;
+  Write(ids::kTemplate, prop::kTemplateZoom, 1000);
+  Write(ids::kTemplate, prop::kTemplateLayer, 1);
   state_.BackgroundId = host_.CreateObject(0, 0, true);
-  // Stamped at natural zoom: its size is the picture's own.
+  // Stamped at zoom 1000: its size is the picture's own.
   backgroundHasPicture_ = host_.GetObjectWidth(state_.BackgroundId) > 0 &&
                           host_.GetObjectHeight(state_.BackgroundId) > 0;
+  backgroundPath_ = path;
 
-  Write(ids::kTemplate, prop::kTemplatePicture, Bytes{});
-  Write(ids::kTemplate, prop::kTemplateTransparentColor, kBlack);
-  Write(ids::kTemplate, prop::kTemplatePicture, std::move(watermark));
+  RestoreWatermarkPicture(std::move(watermark));
 
   UpdateCanvasLayout();
 
@@ -66,9 +92,20 @@ void Editor::LoadBackgroundFile(const std::string& path) {
 void Editor::OnLoadWatermarkClicked() {
   if (!RunDialog(0, kPictureFilter)) return;
   BusyPointer busy(host_);
-  Write(ids::kTemplate, prop::kTemplatePicture,
-        host_.ReadFileBytes(ReadText(ids::kCommonDialog, prop::kDialogFileName)));
-  Write(ids::kTemplate, prop::kTemplateLayer, shared::kWatermarkLayer);
+  const std::string path = ReadText(ids::kCommonDialog, prop::kDialogFileName);
+  Bytes bytes = host_.ReadFileBytes(path);
+  if (bytes.empty()) return ReportLoadFailure(busy, path, kUnreadableFileReason);
+
+  // The picture the template held is put back when the new one gives none,
+  // so the watermark shown and the one placed next stay as they were.
+  Bytes previous = ReadBytes(ids::kTemplate, prop::kTemplatePicture);
+  Write(ids::kTemplate, prop::kTemplatePicture, std::move(bytes));
+  if (!host_.TemplateHasImage()) {
+    const std::string reason = host_.TemplateFailureReason();
+    Write(ids::kTemplate, prop::kTemplatePicture, std::move(previous));
+    return ReportLoadFailure(busy, path, reason);
+  }
+  Write(ids::kTemplate, prop::kTemplateLayer, 2);
   PlaceWatermarkAtTarget();
 }
 

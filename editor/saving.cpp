@@ -1,8 +1,7 @@
-// Saving the composition at natural size as a BMP file.
+// Saving the composition at natural size as a BMP or a JPEG file.
 #include "editor/busy_pointer.h"
 #include "editor/editor.h"
 #include "editor/window_ids.h"
-#include "shared/canvas_settings.h"
 
 namespace vantrel::editor {
 
@@ -11,9 +10,14 @@ void Editor::OnSaveClicked() {
     host_.ShowMessage(kNoBackgroundMessage);
     return;
   }
+  // The dialog opens at its first entry (BMP) and suggests the background's
+  // name with that entry's extension, in the background's folder.
+  Write(ids::kCommonDialog, prop::kDialogFileName, SuggestedSaveName(backgroundPath_, ".bmp"));
+  Write(ids::kCommonDialog, prop::kDialogFilterIndex, 0);
   if (!RunDialog(1, kSaveFilter)) return;
   const std::string chosen = ReadText(ids::kCommonDialog, prop::kDialogFileName);
-  const std::string name = SavedFileName(chosen);
+  const SaveTarget target = SavedFile(chosen, ReadInt(ids::kCommonDialog, prop::kDialogFilterIndex));
+  const std::string& name = target.name;
   // The dialog asked about the chosen name itself; a name it did not see is
   // asked about here, before anything changes.
   if (name != chosen && host_.FileExists(name) &&
@@ -24,12 +28,13 @@ void Editor::OnSaveClicked() {
   BusyPointer busy(host_);
   Write(ids::kWindowUnit, prop::kDisable, true);
   const int32_t saved = ScalePosition();
-  Write(ids::kScaleSlider, prop::kSliderPosition, shared::kNaturalZoom);
+  Write(ids::kScaleSlider, prop::kSliderPosition, 1000);
   OnScaleChanged();
 
   const int32_t w = ReadInt(ids::kCanvas, prop::kWidth);
   const int32_t h = ReadInt(ids::kCanvas, prop::kHeight);
-  const Bytes bytes = host_.CaptureRegion(0, 0, w, h);
+  const Bytes bytes = target.jpeg ? host_.CaptureRegionJpeg(0, 0, w, h, kJpegQuality)
+                                  : host_.CaptureRegion(0, 0, w, h);
   const bool written = !bytes.empty() && host_.WriteFileBytes(name, bytes);
 
   Write(ids::kScaleSlider, prop::kSliderPosition, saved);

@@ -9,6 +9,7 @@
 #include <sys/resource.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -86,6 +87,11 @@ class ModalScript {
       edit->setText(path);
       QTest::keyClick(edit, Qt::Key_Return);
     });
+    return *this;
+  }
+  // Any other answer.
+  ModalScript& Then(Step step) {
+    steps_.push_back(std::move(step));
     return *this;
   }
   // A message box is answered with `button`.
@@ -642,6 +648,203 @@ TEST_F(EditorRoadTest, ViewAtZoom300ShowsWhatIsSaved) {
   }
   EXPECT_EQ(compared, 12 * 16);
   EXPECT_EQ(black, 48);
+}
+
+// ---- loads that fail --------------------------------------------------------------
+
+struct FailedLoadCase {
+  const char* what;
+  const char* name;
+  std::function<std::vector<uint8_t>(const std::vector<uint8_t>& png)> bytes;
+  uint32_t button;
+  const char* reason;
+};
+
+// A file that cannot be read or decoded, picked as the background or as
+// the watermark, is reported with the decoder's reason, and the view stays
+// exactly as it was: the background, the watermark, the zoom and the
+// scrolling (it used to clear the canvas or drop the watermark silently).
+TEST_F(EditorRoadTest, AFailedLoadSaysSoAndKeepsTheView) {
+  LoadPictures();
+  Keys(ids::kScaleSlider, Qt::Key_PageUp, 20);  // zoom 900
+  Keys(ids::kHScrollBar, Qt::Key_PageDown, 3);
+  ASSERT_EQ(ReadInt(ids::kCanvas, 0), -31);
+  std::vector<uint8_t> gif = {'G', 'I', 'F', '8', '9', 'a', 4, 0, 4, 0, 0x80, 0, 0,
+                              0, 0, 0, 255, 255, 255, 0x2C, 0, 0, 0, 0, 4, 0, 4, 0, 0, 2, 2};
+  const auto cut = [](std::vector<uint8_t> b, size_t keep) {
+    b.resize(std::min(keep, b.size()));
+    return b;
+  };
+  const FailedLoadCase cases[] = {
+      {"text file as background", "说明.png", [](const auto&) { return std::vector<uint8_t>{'h', 'i', '\n', 'x', 'y', 'z', '\n'}; },
+       ids::kLoadBackgroundButton, "不是可读取的图像格式"},
+      {"empty file as background", "空.jpg", [](const auto&) { return std::vector<uint8_t>{}; },
+       ids::kLoadBackgroundButton, "文件无法读取或为空"},
+      {"truncated PNG as background", "半.png", [&](const auto& png) { return cut(png, png.size() / 2); },
+       ids::kLoadBackgroundButton, "图像已损坏或不完整"},
+      {"truncated GIF as background", "半.gif", [&](const auto&) { return gif; },
+       ids::kLoadBackgroundButton, "图像已损坏或不完整"},
+      {"text file as watermark", "说明.bmp", [](const auto&) { return std::vector<uint8_t>{'h', 'i', '\n', 'x', 'y', 'z', '\n'}; },
+       ids::kLoadWatermarkButton, "不是可读取的图像格式"},
+      {"empty file as watermark", "空.png", [](const auto&) { return std::vector<uint8_t>{}; },
+       ids::kLoadWatermarkButton, "文件无法读取或为空"},
+      {"truncated PNG as watermark", "半水印.png", [&](const auto& png) { return cut(png, png.size() / 2); },
+       ids::kLoadWatermarkButton, "图像已损坏或不完整"},
+      {"truncated GIF as watermark", "半水印.gif", [&](const auto&) { return gif; },
+       ids::kLoadWatermarkButton, "图像已损坏或不完整"},
+  };
+  const QImage before = Widget(ids::kPictureBox)->grab().toImage();
+  const int32_t background = State().BackgroundId, watermark = State().WatermarkId;
+  for (const FailedLoadCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QString path = Path(c.name);
+    cli::test::WriteAll(path.toStdString(), c.bytes(png_));
+    ModalScript script;
+    script.Choose(path).Press(QMessageBox::Ok);
+    Click(c.button);
+    ASSERT_EQ(script.seen().size(), 2u);
+    EXPECT_EQ(script.seen()[1].caption, QStringLiteral("信息："));
+    EXPECT_EQ(script.seen()[1].text,
+              QStringLiteral("文件 ") + path + QStringLiteral("  载入失败：") + QString::fromUtf8(c.reason));
+    EXPECT_FALSE(script.seen()[1].busyPointer);
+    EXPECT_EQ(State().BackgroundId, background);
+    EXPECT_EQ(State().WatermarkId, watermark);
+    EXPECT_EQ(ReadInt(ids::kScaleSlider, 19), 900);
+    EXPECT_EQ(ReadInt(ids::kHScrollBar, 12), 31);
+    EXPECT_EQ(ReadInt(ids::kCanvas, 0), -31);
+    EXPECT_TRUE(Widget(ids::kPictureBox)->grab().toImage() == before) << "the view as it was";
+  }
+  // The watermark shown next is still the watermark, and a save saves.
+  Keys(ids::kScaleSlider, Qt::Key_End, 1);
+  EXPECT_EQ(Box().GetObjectWidth(State().WatermarkId), kWatermarkWidth);
+  const QString chosen = Path("之后");
+  const std::vector<SeenModal> seen = Save(chosen, {QMessageBox::Ok});
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[1].text, QStringLiteral("文件 ") + chosen + QStringLiteral(".bmp  保持成功"));
+
+  // A JPEG cut short still shows its top part and loads as before.
+  const QString shortJpeg = Path("短.jpg");
+  cli::test::WriteAll(shortJpeg.toStdString(), cut(jpeg_, jpeg_.size() / 2));
+  ModalScript script;
+  script.Choose(shortJpeg);
+  Click(ids::kLoadBackgroundButton);
+  EXPECT_EQ(script.seen().size(), 1u) << "no message";
+  EXPECT_NE(State().BackgroundId, background);
+  EXPECT_EQ(Box().GetObjectWidth(State().BackgroundId), kBackgroundWidth);
+}
+
+// ---- the save dialog and JPEG files ------------------------------------------------
+
+// Mean difference per channel of two pictures of one size.
+double MeanDifference(const cli::test::Picture& a, const cli::test::Picture& b) {
+  double sum = 0;
+  for (size_t i = 0; i < a.pixels.size(); ++i)
+    sum += std::abs(a.pixels[i].r - b.pixels[i].r) + std::abs(a.pixels[i].g - b.pixels[i].g) +
+           std::abs(a.pixels[i].b - b.pixels[i].b);
+  return sum / (3.0 * static_cast<double>(a.pixels.size()));
+}
+
+// The quantisation tables (DQT segments) of a JPEG file, in file order.
+std::vector<std::vector<uint8_t>> QuantTables(const std::vector<uint8_t>& jpeg) {
+  std::vector<std::vector<uint8_t>> tables;
+  for (size_t i = 2; i + 4 <= jpeg.size() && jpeg[i] == 0xFF;) {
+    const uint8_t marker = jpeg[i + 1];
+    const size_t length = (size_t{jpeg[i + 2]} << 8) | jpeg[i + 3];
+    if (marker == 0xDA) break;
+    if (marker == 0xDB) tables.emplace_back(jpeg.begin() + i + 4, jpeg.begin() + i + 2 + length);
+    i += 2 + length;
+  }
+  return tables;
+}
+
+struct JpegSaveCase {
+  const char* what;
+  bool pickJpgEntry;    // choose "JPG文件" in the dialog
+  const char* typed;    // typed into the name field, or "" to keep the suggestion
+  const char* written;  // the file written
+};
+
+// (Choosing "JPG文件" makes the suggestion the background's own name here,
+// "背景.jpg", which the dialog would ask about replacing; a name is typed.)
+
+// The save dialog suggests the background's name (not the watermark's,
+// opened last) as a BMP in the background's folder; choosing "JPG文件"
+// turns the suggestion into ".jpg". That entry, or a name ending in ".jpg",
+// writes a real JPEG of quality 92 of the composition under the name as
+// chosen; a BMP save is as before.
+TEST_F(EditorRoadTest, SaveDialogSuggestsTheBackgroundAndJpgWritesAJpeg) {
+  LoadPictures();
+  Drag({140, 90});
+  const JpegSaveCase cases[] = {
+      {"the suggestion as it opens", false, "", "背景.bmp"},
+      {"a name without extension with JPG文件", true, "合成", "合成.jpg"},
+      {"a name ending in .JPEG with BMP文件", false, "照片.JPEG", "照片.JPEG"},
+  };
+  std::vector<uint8_t> bmp;
+  for (const JpegSaveCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    QString suggested, folder, afterPick;
+    bool done = false;
+    ModalScript script;
+    script.Then([&](QWidget* modal) {
+      auto* dialog = qobject_cast<QFileDialog*>(modal);
+      auto* edit = dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
+      if (!edit) return modal->close(), void();
+      suggested = edit->text();
+      folder = dialog->directory().absolutePath();
+      if (c.pickJpgEntry) {
+        auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+        if (types) {
+          types->setFocus();
+          QTest::keyClick(types, Qt::Key_Down);
+        }
+        afterPick = edit->text();
+      }
+      if (*c.typed) {
+        if (auto* list = dialog->findChild<QListView*>(QStringLiteral("listView"))) list->clearSelection();
+        edit->setText(QString::fromUtf8(c.typed));
+      }
+      done = true;
+      QTest::keyClick(edit, Qt::Key_Return);
+    });
+    script.Press(QMessageBox::Ok);
+    Click(ids::kSaveButton);
+    EXPECT_TRUE(done);
+    ASSERT_EQ(script.seen().size(), 2u);
+    EXPECT_EQ(script.unexpected(), 0u);
+    EXPECT_EQ(script.seen()[1].text,
+              QStringLiteral("文件 ") + Path(c.written) + QStringLiteral("  保持成功"));
+    EXPECT_EQ(suggested, QStringLiteral("背景.bmp"));
+    if (c.pickJpgEntry) {
+      EXPECT_EQ(afterPick, QStringLiteral("背景.jpg")) << "the entry's extension";
+    }
+    EXPECT_EQ(folder, QFileInfo(folder_.path()).absoluteFilePath());
+    const QString written = Path(c.written);
+    ASSERT_TRUE(QFileInfo::exists(written)) << written.toStdString();
+    const std::vector<uint8_t> bytes = cli::test::ReadAll(written.toStdString());
+    if (QString::fromUtf8(c.written).endsWith(QStringLiteral(".bmp"))) {
+      ASSERT_EQ(bytes[0], 'B');
+      bmp = bytes;
+      continue;
+    }
+    ASSERT_GE(bytes.size(), 4u);
+    EXPECT_EQ(bytes[0], 0xFF);
+    EXPECT_EQ(bytes[1], 0xD8) << "a JPEG file";
+    EXPECT_FALSE(QFileInfo::exists(written + ".bmp"));
+    const cli::test::Picture jpeg = cli::test::ReadJpeg(bytes);
+    const cli::test::Picture reference = cli::test::ReadBmp32(bmp);
+    ASSERT_EQ(jpeg.width, kBackgroundWidth);
+    ASSERT_EQ(jpeg.height, kBackgroundHeight);
+    // The composition the BMP save holds, encoded by libjpeg at quality 92
+    // with its default settings, decodes to the very same pixels.
+    const cli::test::Picture encoded = cli::test::ReadJpeg(cli::test::MakeJpeg(
+        reference.width, reference.height, 92, [&](int32_t x, int32_t y) { return reference.at(x, y); }));
+    EXPECT_TRUE(jpeg.pixels == encoded.pixels) << "the same composition";
+    EXPECT_LT(MeanDifference(jpeg, reference), 3.0);
+    EXPECT_EQ(QuantTables(bytes), QuantTables(cli::test::MakeJpeg(8, 8, 92, BackgroundPixel)))
+        << "libjpeg's tables of quality 92";
+    EXPECT_LT(bytes.size(), bmp.size() / 4);
+  }
 }
 
 // ---- drags in large steps -----------------------------------------------------

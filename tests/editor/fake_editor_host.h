@@ -90,6 +90,7 @@ class FakeEditorHost : public EditorHost {
     Set(kCommonDialog, 8, 0);
     Set(kCommonDialog, 10, std::string());
     Set(kCommonDialog, 11, std::string());
+    Set(kCommonDialog, 12, 0);
     Set(kTemplate, 11, Emblem());
     Set(kTemplate, 13, 0);
     Set(kTemplate, 21, 1000);
@@ -131,6 +132,11 @@ class FakeEditorHost : public EditorHost {
 
   // Dialog answers: a path confirms, nullopt cancels. An empty queue cancels.
   std::deque<std::optional<std::string>> dialogAnswers;
+  // The filter entry the user picks with each confirmed answer (0-based);
+  // an empty queue leaves the entry the dialog opened with.
+  std::deque<int32_t> dialogEntries;
+  // The reason the template gives for a picture that does not decode.
+  std::string failureReason = "损坏";
   // Answers to Yes / No questions; an empty queue answers No.
   std::deque<bool> questionAnswers;
   // Runs inside every ProcessPendingMessages while set.
@@ -149,6 +155,8 @@ class FakeEditorHost : public EditorHost {
   struct DialogRun {
     int32_t type;
     std::string filter;
+    std::string fileName;  // the name field as the dialog opened
+    int32_t filterIndex;   // the entry it opened at
   };
   std::vector<DialogRun> dialogs;
   // What the canvas held when CaptureRegion ran, and the region kept.
@@ -186,7 +194,8 @@ class FakeEditorHost : public EditorHost {
   std::vector<std::string> Changes() const {
     std::vector<std::string> out;
     for (const auto& l : log)
-      if (l.rfind("read ", 0) != 0 && l.rfind("get", 0) != 0 && l.rfind("exists", 0) != 0)
+      if (l.rfind("read ", 0) != 0 && l.rfind("get", 0) != 0 && l.rfind("exists", 0) != 0 &&
+          l != "hasimage")
         out.push_back(l);
     return out;
   }
@@ -276,8 +285,26 @@ class FakeEditorHost : public EditorHost {
     if (w == 0 || h == 0) return {};
     return ToBytes("BMP " + std::to_string(w) + "x" + std::to_string(h));
   }
+  Bytes CaptureRegionJpeg(int32_t x, int32_t y, int32_t width, int32_t height,
+                          int32_t quality) override {
+    const Bytes bmp = CaptureRegion(x, y, width, height);
+    log.back() = "jpeg(" + std::to_string(x) + "," + std::to_string(y) + "," +
+                 std::to_string(width) + "," + std::to_string(height) + "," +
+                 std::to_string(quality) + ")";
+    if (bmp.empty() || captureOverride) return bmp;
+    return ToBytes("JPEG " + std::to_string(captures.back().width) + "x" +
+                   std::to_string(captures.back().height) + " q" + std::to_string(quality));
+  }
+  bool TemplateHasImage() override {
+    log.push_back("hasimage");
+    const PropertyValue pic = Get(ids::kTemplate, 11);
+    const Bytes* b = std::get_if<Bytes>(&pic);
+    return b && !b->empty() && templateWidth_ > 0 && templateHeight_ > 0;
+  }
+  std::string TemplateFailureReason() override { return failureReason; }
   bool RunCommonDialog() override {
-    dialogs.push_back({Int(ids::kCommonDialog, 8), Text(ids::kCommonDialog, 11)});
+    dialogs.push_back({Int(ids::kCommonDialog, 8), Text(ids::kCommonDialog, 11),
+                       Text(ids::kCommonDialog, 10), Int(ids::kCommonDialog, 12)});
     std::optional<std::string> answer;
     if (!dialogAnswers.empty()) {
       answer = dialogAnswers.front();
@@ -286,6 +313,10 @@ class FakeEditorHost : public EditorHost {
     log.push_back("dialog->" + (answer ? *answer : std::string("cancel")));
     if (!answer) return false;
     props_[{ids::kCommonDialog, 10}] = *answer;
+    if (!dialogEntries.empty()) {
+      props_[{ids::kCommonDialog, 12}] = dialogEntries.front();
+      dialogEntries.pop_front();
+    }
     return true;
   }
   void ShowMessage(const std::string& text) override {

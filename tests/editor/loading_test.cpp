@@ -52,14 +52,104 @@ TEST_F(EditorTest, WatermarkLoadedTwiceLeavesOneWatermark) {
   EXPECT_EQ(Watermark()->picture, ToBytes("b.png"));
 }
 
-TEST_F(EditorTest, MissingFileGivesEmptyPictures) {
-  host.dialogAnswers.push_back("/nowhere/bg.jpg");
-  editor.OnLoadBackgroundClicked();
-  EXPECT_EQ(CanvasWidth(), 0);
-  host.dialogAnswers.push_back("/nowhere/mark.png");
-  editor.OnLoadWatermarkClicked();
+enum class Loaded { kBackground, kWatermark };
+struct FailedLoadCase {
+  const char* name;
+  Loaded what;
+  const char* path;
+  bool exists;          // a file of bytes that do not decode (else missing)
+  const char* message;  // shown
+};
+
+void PrintTo(const FailedLoadCase& c, std::ostream* os) { *os << c.name; }
+
+class FailedLoadTest : public EditorTest, public ::testing::WithParamInterface<FailedLoadCase> {};
+
+// What shows: each object's place, zoom and picture.
+std::vector<std::string> Shown(const FakeEditorHost& host) {
+  std::vector<std::string> out;
+  for (const FakeObject& o : host.objects)
+    out.push_back(std::to_string(o.id) + "@" + std::to_string(o.x) + "," + std::to_string(o.y) +
+                  " z" + std::to_string(o.zoomX) + " L" + std::to_string(o.layer) + " " +
+                  std::string(o.picture.begin(), o.picture.end()));
+  return out;
+}
+
+// A file that cannot be read or decoded is reported as
+// "文件 <name>  载入失败" with the reason, and the background, the watermark,
+// the zoom and the scrolling stay as they were: a later save still saves
+// the background, a later zoom still shows the watermark.
+TEST_P(FailedLoadTest, ReportsAndKeepsEverything) {
+  const FailedLoadCase& c = GetParam();
+  LoadBackground("/pics/photo.jpg", 1600, 1200);
+  LoadWatermark("/pics/mark.png", 64, 32);
+  Scale(500);
+  Drag(30, 20);
+  host.Set(ids::kHScrollBar, prop::kScrollPosition, 50);
+  editor.OnHorizontalScroll();
+  const EditorState before = editor.state();
+  const std::vector<std::string> shown = Shown(host);
+  std::vector<PropertyValue> properties;
+  const std::pair<uint32_t, int32_t> watched[] = {
+      {ids::kCanvas, prop::kLeft},          {ids::kCanvas, prop::kTop},
+      {ids::kCanvas, prop::kWidth},         {ids::kCanvas, prop::kHeight},
+      {ids::kScaleSlider, prop::kSliderPosition}, {ids::kScaleSlider, prop::kSliderMinimum},
+      {ids::kHScrollBar, prop::kScrollPosition},  {ids::kHScrollBar, prop::kScrollMaximum},
+      {ids::kHScrollBar, prop::kDisable},   {ids::kVScrollBar, prop::kDisable},
+      {ids::kTemplate, prop::kTemplatePicture}, {ids::kTemplate, prop::kTemplateTransparentColor},
+      {ids::kTemplate, prop::kTemplateZoom}};
+  for (const auto& [control, number] : watched) properties.push_back(host.Get(control, number));
+
+  if (c.exists) host.files[c.path] = ToBytes("plain text, no picture");
+  host.dialogAnswers.push_back(c.path);
+  if (c.what == Loaded::kBackground)
+    editor.OnLoadBackgroundClicked();
+  else
+    editor.OnLoadWatermarkClicked();
+
+  EXPECT_THAT(host.messages, ElementsAre(c.message));
+  EXPECT_FALSE(host.busy);
+  EXPECT_EQ(editor.state().BackgroundId, before.BackgroundId);
+  EXPECT_EQ(editor.state().WatermarkId, before.WatermarkId);
+  EXPECT_EQ(editor.state().TargetX, before.TargetX);
+  EXPECT_EQ(editor.state().OriginX, before.OriginX);
+  EXPECT_EQ(Shown(host), shown);
+  for (size_t i = 0; i < properties.size(); ++i)
+    EXPECT_EQ(host.Get(watched[i].first, watched[i].second), properties[i])
+        << FakeEditorHost::Name(watched[i].first) << "." << watched[i].second;
+
+  Scale(250);
   ASSERT_NE(Watermark(), nullptr);
-  EXPECT_EQ(Watermark()->Width(), 0);
+  EXPECT_EQ(Watermark()->picture, ToBytes("/pics/mark.png"));
+  host.messages.clear();
+  Save("/out/a");
+  EXPECT_THAT(host.messages, ElementsAre("文件 /out/a.bmp  保持成功"));
+  EXPECT_EQ(host.files["/out/a.bmp"], ToBytes("BMP 1600x1200"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FailedLoadTest,
+    ::testing::Values(
+        FailedLoadCase{"MissingBackground", Loaded::kBackground, "/nowhere/bg.jpg", false,
+                       "文件 /nowhere/bg.jpg  载入失败：文件无法读取或为空"},
+        FailedLoadCase{"UndecodableBackground", Loaded::kBackground, "/pics/notes.txt", true,
+                       "文件 /pics/notes.txt  载入失败：损坏"},
+        FailedLoadCase{"MissingWatermark", Loaded::kWatermark, "/nowhere/mark.png", false,
+                       "文件 /nowhere/mark.png  载入失败：文件无法读取或为空"},
+        FailedLoadCase{"UndecodableWatermark", Loaded::kWatermark, "/pics/notes.txt", true,
+                       "文件 /pics/notes.txt  载入失败：损坏"}),
+    vantrel::testing::ParamCaseName());
+
+TEST_F(EditorTest, FailureWithoutAReasonSaysOnlyThatItFailed) {
+  host.failureReason.clear();
+  host.files["/pics/notes.txt"] = ToBytes("plain text");
+  host.dialogAnswers.push_back("/pics/notes.txt");
+  editor.OnLoadBackgroundClicked();
+  EXPECT_THAT(host.messages, ElementsAre("文件 /pics/notes.txt  载入失败"));
+  EXPECT_EQ(editor.state().BackgroundId, 0);
+  host.messages.clear();
+  editor.OnSaveClicked();
+  EXPECT_THAT(host.messages, ElementsAre(kNoBackgroundMessage));
 }
 
 // The watermark keeps its own picture through a background load, so a
@@ -166,8 +256,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(TargetCase{"Inside", 300, 100, 800, 600, 300, 100},
                       TargetCase{"LastColumnAndRow", 799, 599, 800, 600, 799, 599},
                       TargetCase{"AtWidth", 800, 100, 800, 600, 0, 0},
-                      TargetCase{"BeyondHeight", 10, 700, 800, 600, 0, 0},
-                      TargetCase{"EmptyPicture", 10, 10, 0, 0, 0, 0}),
+                      TargetCase{"BeyondHeight", 10, 700, 800, 600, 0, 0}),
     vantrel::testing::ParamCaseName());
 
 TEST_F(EditorTest, BackgroundLoadWithoutWatermarkCreatesNone) {

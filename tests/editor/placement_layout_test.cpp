@@ -85,8 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{"RaisedFrame3", 2, 1, 800, 600, 806, 606, true, 242, true, 42},
         LayoutCase{"ThinSunken1", 3, 1, 800, 600, 802, 602, true, 238, true, 38},
         LayoutCase{"Framed5", 4, 1, 800, 600, 810, 610, true, 246, true, 46},
-        LayoutCase{"SingleLine1", 5, 1, 800, 600, 802, 602, true, 238, true, 38},
-        LayoutCase{"UndecodableGivesNothing", 1, 1, 0, 0, 0, 0, false, 100, false, 100}),
+        LayoutCase{"SingleLine1", 5, 1, 800, 600, 802, 602, true, 238, true, 38}),
     vantrel::testing::ParamCaseName());
 
 TEST_F(EditorTest, LayoutWithoutBackgroundHidesCanvasAndDisablesBars) {

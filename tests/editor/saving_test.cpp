@@ -80,6 +80,8 @@ struct NameCase {
   const char* question;  // expected question, or ""
   const char* written;   // expected written file, or "" for none
   const char* message;   // expected message, or "" for none
+  int32_t entry = 0;     // the dialog's entry chosen: 0 "BMP文件", 1 "JPG文件"
+  bool jpeg = false;     // a JPEG is written (else a BMP)
 };
 
 void PrintTo(const NameCase& c, std::ostream* os) { *os << c.name; }
@@ -87,12 +89,16 @@ void PrintTo(const NameCase& c, std::ostream* os) { *os << c.name; }
 class SaveNameTest : public EditorTest, public ::testing::WithParamInterface<NameCase> {};
 
 // ".bmp" is appended unless the name has it; a name the dialog did not
-// ask about is asked about before it is replaced.
+// ask about is asked about before it is replaced. A name ending in ".jpg" or
+// ".jpeg", or any name chosen with the "JPG文件" entry, is written as a JPEG
+// of quality 92 under the name as chosen (".jpg" appended when it has no
+// extension).
 TEST_P(SaveNameTest, WritesTheRightNameAndAsksWhenNeeded) {
   const NameCase& c = GetParam();
   LoadBackground("photo.jpg", 800, 600);
   if (*c.existing) host.files[c.existing] = ToBytes("old content");
   host.questionAnswers.push_back(c.answer);
+  host.dialogEntries.push_back(c.entry);
   const size_t objectsBefore = host.nextId;
   Save(c.chosen);
 
@@ -102,7 +108,7 @@ TEST_P(SaveNameTest, WritesTheRightNameAndAsksWhenNeeded) {
     EXPECT_TRUE(host.questions.empty());
   }
   if (*c.written) {
-    EXPECT_EQ(host.files[c.written], ToBytes("BMP 800x600"));
+    EXPECT_EQ(host.files[c.written], ToBytes(c.jpeg ? "JPEG 800x600 q92" : "BMP 800x600"));
     EXPECT_EQ(host.Calls("writefile").size(), 1u);
   } else {
     EXPECT_TRUE(host.Calls("writefile").empty());
@@ -127,8 +133,25 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"ExistingBmpIsNotDoubled", "/o/old.bmp", "/o/old.bmp", false, "", "/o/old.bmp",
                  "文件 /o/old.bmp  保持成功"},
         NameCase{"SuffixInAnyCase", "/o/OLD.BmP", "", false, "", "/o/OLD.BmP", "文件 /o/OLD.BmP  保持成功"},
-        NameCase{"JpgNameGetsBmp", "/o/photo.jpg", "", false, "", "/o/photo.jpg.bmp",
-                 "文件 /o/photo.jpg.bmp  保持成功"},
+        NameCase{"JpgNameWritesJpeg", "/o/photo.jpg", "", false, "", "/o/photo.jpg",
+                 "文件 /o/photo.jpg  保持成功", 0, true},
+        NameCase{"JpegNameInAnyCaseWritesJpeg", "/o/photo.JPeG", "", false, "", "/o/photo.JPeG",
+                 "文件 /o/photo.JPeG  保持成功", 0, true},
+        NameCase{"JpgEntryAppendsJpg", "/o/photo", "", false, "", "/o/photo.jpg",
+                 "文件 /o/photo.jpg  保持成功", 1, true},
+        NameCase{"JpgEntryKeepsAnExtension", "/o/photo.jpg", "", false, "", "/o/photo.jpg",
+                 "文件 /o/photo.jpg  保持成功", 1, true},
+        NameCase{"JpgEntryNameWithOtherExtension", "/o/v1.2/shot.png", "", false, "",
+                 "/o/v1.2/shot.png", "文件 /o/v1.2/shot.png  保持成功", 1, true},
+        NameCase{"JpgEntryDotInFolderOnly", "/o/v1.2/shot", "", false, "", "/o/v1.2/shot.jpg",
+                 "文件 /o/v1.2/shot.jpg  保持成功", 1, true},
+        NameCase{"JpgEntryAppendedNameExistsYes", "/o/photo", "/o/photo.jpg", true,
+                 "文件 /o/photo.jpg 已存在，要替换吗？", "/o/photo.jpg", "文件 /o/photo.jpg  保持成功",
+                 1, true},
+        NameCase{"JpgEntryAppendedNameExistsNo", "/o/photo", "/o/photo.jpg", false,
+                 "文件 /o/photo.jpg 已存在，要替换吗？", "", "", 1, true},
+        NameCase{"BmpEntryOtherNameStaysBmp", "/o/photo.png", "", false, "", "/o/photo.png.bmp",
+                 "文件 /o/photo.png.bmp  保持成功"},
         NameCase{"ChosenNameExistingIsNotAskedAgain", "/o/photo", "/o/photo", false, "",
                  "/o/photo.bmp", "文件 /o/photo.bmp  保持成功"},
         NameCase{"UnseenNameExistsYes", "/o/photo", "/o/photo.bmp", true,
@@ -201,6 +224,46 @@ TEST_F(EditorTest, BackgroundShrunkToNothingByTheZoomIsStillSaved) {
   EXPECT_EQ(host.Int(ids::kScaleSlider, prop::kSliderPosition), 1);
 }
 
+struct SuggestionCase {
+  const char* name;
+  const char* background;  // the path the background was loaded from
+  const char* lastOpened;  // the file opened last (the watermark), or ""
+  const char* suggested;
+};
+
+void PrintTo(const SuggestionCase& c, std::ostream* os) { *os << c.name; }
+
+class SaveSuggestionTest : public EditorTest, public ::testing::WithParamInterface<SuggestionCase> {};
+
+// The save dialog suggests the background's name with the first
+// entry's extension in the background's folder, at the first entry, not
+// the name of the file opened last (often the watermark, so that Enter
+// wrote "logo.png.bmp" beside the inputs).
+TEST_P(SaveSuggestionTest, SuggestsTheBackgroundsNameAsBmp) {
+  const SuggestionCase& c = GetParam();
+  LoadBackground(c.background, 800, 600);
+  if (*c.lastOpened) LoadWatermark(c.lastOpened, 20, 20);
+  host.Set(ids::kCommonDialog, prop::kDialogFilterIndex, 1);  // the last save chose JPG
+  host.dialogAnswers.push_back(std::nullopt);
+  editor.OnSaveClicked();
+  ASSERT_FALSE(host.dialogs.empty());
+  EXPECT_EQ(host.dialogs.back().type, 1);
+  EXPECT_EQ(host.dialogs.back().fileName, c.suggested);
+  EXPECT_EQ(host.dialogs.back().filterIndex, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SaveSuggestionTest,
+    ::testing::Values(
+        SuggestionCase{"AfterTheWatermark", "/pics/holiday/photo.jpg", "/logos/logo.png",
+                       "/pics/holiday/photo.bmp"},
+        SuggestionCase{"NoExtension", "/pics/scan", "", "/pics/scan.bmp"},
+        SuggestionCase{"DotInTheFolderOnly", "/pics/v1.2/scan", "", "/pics/v1.2/scan.bmp"},
+        SuggestionCase{"TwoDots", "/pics/a.b.png", "", "/pics/a.b.bmp"},
+        SuggestionCase{"HiddenName", "/pics/.photo", "", "/pics/.photo.bmp"},
+        SuggestionCase{"BmpBackground", "/pics/old.BMP", "", "/pics/old.bmp"}),
+    vantrel::testing::ParamCaseName());
+
 // Every cancelled dialog changes nothing but the dialog's own settings.
 struct CancelCase {
   const char* name;
@@ -224,9 +287,15 @@ TEST_P(CancelTest, CancelledDialogChangesNothing) {
   host.log.clear();
   host.dialogAnswers.push_back(std::nullopt);
   (editor.*c.handler)();
-  EXPECT_THAT(host.Changes(), ElementsAre("write dialog.8=" + std::to_string(c.type),
-                                          std::string("write dialog.11=\"") + c.filter + "\"",
-                                          "dialog->cancel"));
+  std::vector<std::string> expected;
+  if (c.type == 1) {
+    // The save dialog suggests the background's name as a BMP, at its first entry.
+    expected = {"write dialog.10=\"photo.bmp\"", "write dialog.12=0"};
+  }
+  expected.push_back("write dialog.8=" + std::to_string(c.type));
+  expected.push_back(std::string("write dialog.11=\"") + c.filter + "\"");
+  expected.push_back("dialog->cancel");
+  EXPECT_EQ(host.Changes(), expected);
   EXPECT_EQ(editor.state().WatermarkId, before.WatermarkId);
   EXPECT_EQ(editor.state().BackgroundId, before.BackgroundId);
   EXPECT_EQ(editor.state().TargetX, before.TargetX);
