@@ -56,7 +56,7 @@ int64_t RowStep(int64_t h, int64_t nh) {
   // e with 2^e <= h / nh < 2^(e + 1).
   int32_t e = 0;
   while (h >= (nh << (e + 1))) ++e;
-  while ((h << -e) < nh) --e;
+  while (e <= 0 && (h << -e) < nh) --e;
   // f = m x 2^(e - 23) with 2^23 <= m < 2^24: m = h x 2^(23 - e) / nh, rounded.
   const int32_t shift = 23 - e;
   const __int128 scaled = static_cast<__int128>(h) << shift;
