@@ -1,6 +1,7 @@
 // vantrel-stamp driven as a subprocess, its outputs read back and compared
 // with the canvas's own capture composed the way the window composes it.
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -709,6 +710,46 @@ TEST_F(StampProgram, SmallMemoryBudgetGivesTheSameOutputs) {
     EXPECT_TRUE(one == test::ReadAll(Path("tight") + name)) << name;
     EXPECT_TRUE(one == test::ReadAll(Path("byte") + name)) << name;
   }
+}
+
+// Peak resident memory of one run of the program, in kilobytes.
+long PeakKilobytesOfRun(const std::vector<std::string>& args) {
+  const pid_t child = fork();
+  if (child < 0) return -1;
+  if (child == 0) {
+    std::vector<std::string> copy = args;
+    std::vector<char*> argv = {const_cast<char*>(VANTREL_STAMP_PROGRAM)};
+    for (std::string& a : copy) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv(VANTREL_STAMP_PROGRAM, argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  struct rusage usage {};
+  if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    return -1;
+  return usage.ru_maxrss;
+}
+
+// Eight 35-byte GIFs, each a legal picture of 4096 x 4096 (64 MB decoded,
+// and as much again for the canvas its see-through screen goes through),
+// on eight jobs: a budget of 200 MB admits one at a time, so the run takes
+// about what one of them takes alone, not eight times that.
+TEST_F(StampProgram, MemoryBudgetBoundsWhatHugeDeclaredPicturesTake) {
+  const std::vector<uint8_t> gif = {'G', 'I', 'F', '8', '9', 'a', 0x00, 0x10, 0x00, 0x10, 0x80, 0, 0,
+                                    0, 0, 0, 255, 255, 255, 0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0,
+                                    2, 2, 0x4C, 0x01, 0, 0x3B};
+  ASSERT_EQ(gif.size(), 35u);
+  std::vector<std::string> names;
+  for (int i = 0; i < 8; ++i) names.push_back(Put("g" + std::to_string(i) + ".gif", gif));
+  const long alone = PeakKilobytesOfRun({"-q", "-j", "1", "--format", "jpg", "-o", Path("one.jpg"), names[0]});
+  std::vector<std::string> args = {"-q", "-j", "8", "--memory", "200M", "--format", "jpg", "-o", Path("out/")};
+  args.insert(args.end(), names.begin(), names.end());
+  const long batch = PeakKilobytesOfRun(args);
+  ASSERT_GT(alone, 0) << "the single run failed";
+  ASSERT_GT(batch, 0) << "the batch failed";
+  EXPECT_LT(batch, 2 * alone) << "one picture " << alone / 1024 << " MB, eight " << batch / 1024 << " MB";
+  EXPECT_EQ(Listing(Path("out")).size(), 8u);
 }
 
 TEST_F(StampProgram, DefaultWatermarkIsTheEmblem) {
