@@ -3,7 +3,9 @@
 #include "canvas/cartoon_object.h"
 
 #include <algorithm>
+#include <limits>
 #include <new>
+#include <variant>
 
 #include "picture/decode.h"
 #include "canvas/resource_pool.h"
@@ -30,6 +32,13 @@ bool ReadTruth(const PropertyValue& v, bool* out) {
 const picture::PictureBytes* AsBytes(const PropertyValue& v) { return std::get_if<picture::PictureBytes>(&v); }
 
 PropertyValue Colour(uint32_t c) { return static_cast<int32_t>(c); }
+
+template <class... Fs>
+struct Overloaded : Fs... {
+  using Fs::operator()...;
+};
+template <class... Fs>
+Overloaded(Fs...) -> Overloaded<Fs...>;
 
 }  // namespace
 
@@ -84,134 +93,106 @@ void CartoonObject::WriteProperty(int32_t number, const PropertyValue& value) {
   }
 }
 
+// How one property is written and read: where it is kept (whose type is
+// the kind of value it takes), the range an integer is held within, and
+// whether the template image is built again after a write.
+struct CartoonObject::PropertyRule {
+  enum class Rebuild { kNever, kAlways, kWhenChanged };
+  using Field = std::variant<std::string CartoonObject::*, picture::PictureBytes CartoonObject::*,
+                             uint32_t CartoonObject::*, bool CartoonObject::*,
+                             int32_t CartoonObject::*>;
+  int32_t number;
+  Field field;
+  Rebuild rebuild = Rebuild::kNever;
+  int32_t lo = std::numeric_limits<int32_t>::min();
+  int32_t hi = std::numeric_limits<int32_t>::max();
+};
+
+const CartoonObject::PropertyRule* CartoonObject::FindRule(int32_t number) {
+  using R = PropertyRule::Rebuild;
+  constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+  // Texts, fonts and pictures are taken as text and bytes, colours as their
+  // 32-bit pattern, truth values as bool or integer (non-zero is true).
+  // Properties 0..7 belong to the window layer.
+  static const PropertyRule kRules[] = {
+      {kText, &CartoonObject::text_, R::kAlways},
+      {kFont, &CartoonObject::font_, R::kAlways},
+      {kTextColor, &CartoonObject::textColour_, R::kWhenChanged},
+      {kPicture, &CartoonObject::picture_, R::kAlways},
+      {kAutoGetTransColor, &CartoonObject::autoGetTransColour_, R::kAlways},
+      {kTransparentColor, &CartoonObject::transparentColour_, R::kAlways},
+      {kPlayGIF, &CartoonObject::playGIF_},
+      {kGIFDelay, &CartoonObject::gifDelay_, R::kNever, 0, kMax},
+      {kGIFAutoDestroy, &CartoonObject::gifAutoDestroy_},
+      {kTrendColor, &CartoonObject::trendColour_},
+      {kTrendDepth, &CartoonObject::trendDepth_, R::kNever, 0, 100},
+      {kLight, &CartoonObject::light_},
+      {kAlpha, &CartoonObject::alpha_, R::kNever, 0, 100},
+      {kZoom, &CartoonObject::zoom_, R::kNever, 0, kMax},
+      {kLayer, &CartoonObject::layer_},
+      {kAngle, &CartoonObject::angle_, R::kNever, -360, 360},
+      {kRotateFollow, &CartoonObject::rotateFollow_},
+      {kTurnType, &CartoonObject::turnType_, R::kNever, 0, 3},
+      {kExistTime, &CartoonObject::existTime_, R::kNever, 0, kMax},
+      {kCreateSound, &CartoonObject::createSound_},
+      {kDestroySound, &CartoonObject::destroySound_},
+      {kCollideAllowed, &CartoonObject::collideAllowed_},
+      {kCollidedSound, &CartoonObject::collidedSound_},
+      {kType, &CartoonObject::type_},
+  };
+  for (const PropertyRule& rule : kRules)
+    if (rule.number == number) return &rule;
+  return nullptr;
+}
+
 void CartoonObject::StoreProperty(int32_t number, const PropertyValue& value) {
-  const int32_t* i = AsInt(value);
-  const picture::PictureBytes* bytes = AsBytes(value);
-  bool truth = false;
-  switch (number) {
-    case kText:
-      if (const std::string* s = std::get_if<std::string>(&value)) {
-        text_ = *s;
-        RebuildImage();
-      }
-      break;
-    case kFont:
-      if (bytes) {
-        font_ = *bytes;
-        RebuildImage();
-      }
-      break;
-    case kTextColor:
-      if (i && static_cast<uint32_t>(*i) != textColour_) {
-        textColour_ = static_cast<uint32_t>(*i);
-        RebuildImage();
-      }
-      break;
-    case kPicture:
-      if (bytes) {
-        picture_ = *bytes;
-        RebuildImage();
-      }
-      break;
-    case kAutoGetTransColor:
-      if (ReadTruth(value, &truth)) {
-        autoGetTransColour_ = truth;
-        RebuildImage();
-      }
-      break;
-    case kTransparentColor:
-      if (i) {
-        transparentColour_ = static_cast<uint32_t>(*i);
-        RebuildImage();
-      }
-      break;
-    case kPlayGIF:
-      if (ReadTruth(value, &truth)) playGIF_ = truth;
-      break;
-    case kGIFDelay:
-      if (i) gifDelay_ = std::max(*i, 0);
-      break;
-    case kGIFAutoDestroy:
-      if (i) gifAutoDestroy_ = *i;
-      break;
-    case kTrendColor:
-      if (i) trendColour_ = static_cast<uint32_t>(*i);
-      break;
-    case kTrendDepth:
-      if (i) trendDepth_ = std::clamp(*i, 0, 100);
-      break;
-    case kLight:
-      if (i) light_ = *i;
-      break;
-    case kAlpha:
-      if (i) alpha_ = std::clamp(*i, 0, 100);
-      break;
-    case kZoom:
-      if (i) zoom_ = std::max(*i, 0);
-      break;
-    case kLayer:
-      if (i) layer_ = *i;
-      break;
-    case kAngle:
-      if (i) angle_ = std::clamp(*i, -360, 360);
-      break;
-    case kRotateFollow:
-      if (ReadTruth(value, &truth)) rotateFollow_ = truth;
-      break;
-    case kTurnType:
-      if (i) turnType_ = std::clamp(*i, 0, 3);
-      break;
-    case kExistTime:
-      if (i) existTime_ = std::max(*i, 0);
-      break;
-    case kCreateSound:
-      if (bytes) createSound_ = *bytes;
-      break;
-    case kDestroySound:
-      if (bytes) destroySound_ = *bytes;
-      break;
-    case kCollideAllowed:
-      if (ReadTruth(value, &truth)) collideAllowed_ = truth;
-      break;
-    case kCollidedSound:
-      if (bytes) collidedSound_ = *bytes;
-      break;
-    case kType:
-      if (i) type_ = *i;
-      break;
-    default:
-      break;  // 0..7 belong to the window layer; others do not exist
-  }
+  const PropertyRule* rule = FindRule(number);
+  if (!rule) return;
+  bool stored = false, changed = false;
+  std::visit(
+      Overloaded{
+          [&](std::string CartoonObject::*m) {
+            if (const std::string* s = std::get_if<std::string>(&value)) {
+              this->*m = *s;
+              stored = true;
+            }
+          },
+          [&](picture::PictureBytes CartoonObject::*m) {
+            if (const picture::PictureBytes* b = AsBytes(value)) {
+              this->*m = *b;
+              stored = true;
+            }
+          },
+          [&](uint32_t CartoonObject::*m) {
+            if (const int32_t* i = AsInt(value)) {
+              changed = this->*m != static_cast<uint32_t>(*i);
+              this->*m = static_cast<uint32_t>(*i);
+              stored = true;
+            }
+          },
+          [&](bool CartoonObject::*m) { stored = ReadTruth(value, &(this->*m)); },
+          [&](int32_t CartoonObject::*m) {
+            if (const int32_t* i = AsInt(value)) {
+              this->*m = std::clamp(*i, rule->lo, rule->hi);
+              stored = true;
+            }
+          },
+      },
+      rule->field);
+  using R = PropertyRule::Rebuild;
+  if ((rule->rebuild == R::kAlways && stored) || (rule->rebuild == R::kWhenChanged && changed))
+    RebuildImage();
 }
 
 PropertyValue CartoonObject::ReadProperty(int32_t number) const {
-  switch (number) {
-    case kText: return text_;
-    case kFont: return font_;
-    case kTextColor: return Colour(textColour_);
-    case kPicture: return picture_;
-    case kAutoGetTransColor: return autoGetTransColour_;
-    case kTransparentColor: return Colour(transparentColour_);
-    case kPlayGIF: return playGIF_;
-    case kGIFDelay: return gifDelay_;
-    case kGIFAutoDestroy: return gifAutoDestroy_;
-    case kTrendColor: return Colour(trendColour_);
-    case kTrendDepth: return trendDepth_;
-    case kLight: return light_;
-    case kAlpha: return alpha_;
-    case kZoom: return zoom_;
-    case kLayer: return layer_;
-    case kAngle: return angle_;
-    case kRotateFollow: return rotateFollow_;
-    case kTurnType: return turnType_;
-    case kExistTime: return existTime_;
-    case kCreateSound: return createSound_;
-    case kDestroySound: return destroySound_;
-    case kCollideAllowed: return collideAllowed_;
-    case kCollidedSound: return collidedSound_;
-    case kType: return type_;
-    default: return PropertyValue{};
-  }
+  const PropertyRule* rule = FindRule(number);
+  if (!rule) return PropertyValue{};
+  return std::visit(
+      Overloaded{
+          [&](uint32_t CartoonObject::*m) { return Colour(this->*m); },
+          [&](auto m) { return PropertyValue(this->*m); },
+      },
+      rule->field);
 }
 
 }  // namespace vantrel::canvas

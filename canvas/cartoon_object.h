@@ -101,6 +101,9 @@ class CartoonObject {
   void RebuildImage();
   // WriteProperty's rules; may throw std::bad_alloc while copying a value.
   void StoreProperty(int32_t number, const PropertyValue& value);
+  // The table of properties 8..31: null for other numbers.
+  struct PropertyRule;
+  static const PropertyRule* FindRule(int32_t number);
 
   TextRenderer* textRenderer_;
   std::shared_ptr<const BuiltImage> image_;
