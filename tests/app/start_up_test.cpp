@@ -1,6 +1,7 @@
 // Start-up, the window as built, dispatch and the fatal-error path.
 #include <QAbstractButton>
 #include <QDesktopServices>
+#include <QFontInfo>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
@@ -121,6 +122,34 @@ TEST_F(WindowTest, InformationLabelKeepsItsLineBreaks) {
   EXPECT_TRUE(info->alignment() & Qt::AlignTop);
   EXPECT_TRUE(control<LabelControl>(ids::kScaleCaption)->alignment() & Qt::AlignVCenter);
   EXPECT_EQ(control<QPushButton>(ids::kLinkButton)->text(), QStringLiteral("Orlenta"));
+}
+
+// The information label shows its whole text: all eleven lines with
+// writing (the empty lines between them included) lie inside its 256
+// pixels, the last, "失真效果。", too. At the font's own line spacing the
+// last two were cut off.
+TEST_F(WindowTest, InformationLabelShowsItsWholeText) {
+  auto* label = control<LabelControl>(ids::kInfoLabel);
+  ASSERT_EQ(label->height(), 256);
+  const QImage shown = label->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const QRgb face = label->palette().color(QPalette::Window).rgb();
+  // Bands of rows holding ink, top to bottom.
+  std::vector<std::pair<int, int>> bands;
+  for (int y = 0; y < shown.height(); ++y) {
+    bool ink = false;
+    for (int x = 0; x < shown.width() && !ink; ++x) ink = qGray(shown.pixel(x, y)) < qGray(face) - 60;
+    if (!ink) continue;
+    if (!bands.empty() && bands.back().second == y - 1)
+      bands.back().second = y;
+    else
+      bands.push_back({y, y});
+  }
+  ASSERT_EQ(bands.size(), 11u) << "lines with writing seen";
+  // Each line is whole: as high as the others (the last one not cut).
+  const int height = bands.front().second - bands.front().first;
+  EXPECT_GE(bands.back().second - bands.back().first, height - 2);
+  EXPECT_LT(bands.back().second, shown.height() - 1);
+  EXPECT_EQ(QFontInfo(label->font()).pointSize(), 9);
 }
 
 TEST_F(WindowTest, ButtonsRaiseTheirBoundHandlers) {
