@@ -3,7 +3,9 @@
 # 12 MP and one 48 MP photograph, one thread pinned to one core, then a batch
 # of 32 pictures of 12 MP at 1, 2, 4, 8 and all cores beside ImageMagick run
 # through xargs -P, and prints the ratios with the machine's load.
-#   bench/compare_peers.sh [RUNS]        (default 7 runs, medians; at least 7)
+#   bench/compare_peers.sh [RUNS] [single|batch]
+#                                        (default 7 runs, medians, at least 7;
+#                                        both parts unless one is named)
 # Needs imagemagick, libjpeg-turbo-progs, util-linux (taskset) and time.
 # Inputs are kept in $VANTREL_PEERS_DIR (default /tmp/vantrel-peers) and
 # reused on later runs; $VANTREL_PIN_CPU names the core (default: the last).
@@ -62,7 +64,7 @@ pin=(taskset -c "$cpu")
 # ---- Streaming: one picture, one pinned thread -----------------------------
 # Rounds alternate the tools, so a change in the machine's load touches all
 # of them alike. BMP out against decoding alone (djpeg to /dev/null) and
-# against ImageMagick; JPEG out (decoded, stamped and encoded again) against
+# against ImageMagick; JPEG out (--reencode: decoded, stamped and encoded again) against
 # ImageMagick with the same encoder settings (quality 90, 4:2:0, no
 # metadata).
 stream_single() {
@@ -79,7 +81,7 @@ stream_single() {
               -compose dissolve -define compose:args=50 -composite -alpha set \
               -define bmp3:alpha=true BMP3:"$work/out_magick.bmp"
       measure "vantreljpg$size" "${pin[@]}" "$stamp" -j 1 -q --overwrite -w "$work/wm.png" -p 300,120 -t 50 \
-              --quality 90 --subsampling 420 --strip -o "$work/out_vantrel.jpg" "$bg"
+              --reencode --quality 90 --subsampling 420 --strip -o "$work/out_vantrel.jpg" "$bg"
       measure "magickjpg$size" env MAGICK_THREAD_LIMIT=1 "${pin[@]}" convert "$bg" "$work/wm.png" -geometry +300+120 \
               -compose dissolve -define compose:args=50 -composite -strip -sampling-factor 4:2:0 \
               -quality 90 "$work/out_magick.jpg"
@@ -139,5 +141,6 @@ MAGICK
   done
 }
 
-stream_single
-stream_batch
+part=${2:-all}
+[[ $part == batch ]] || stream_single
+[[ $part == single ]] || stream_batch
