@@ -104,8 +104,6 @@ int32_t Coordinate(FuzzedDataProvider& in, int32_t extent) {
   return in.ConsumeIntegralInRange<int32_t>(-4, extent + 4);
 }
 
-class FakeWindow;
-
 // The window around the canvas: its size, the pointer, the tick, and the
 // handlers of the canvas events, which the input drives.
 class FakeWindow : public canvas::CanvasHost {
@@ -231,140 +229,194 @@ void WriteSomeProperties(FuzzedDataProvider& in, CartoonObject& tmpl) {
   }
 }
 
+// One input's run: the steps it asks for on one canvas.
+class Steps {
+ public:
+  Steps(FuzzedDataProvider& in, CartoonBox& box, FakeWindow& window,
+        std::vector<CartoonObject>& templates)
+      : in_(in), box_(box), window_(window), templates_(templates) {}
+
+  void Next() {
+    before_ = box_.Objects();
+    const int kind = in_.ConsumeIntegralInRange(0, 19);
+    if (kind <= 5) {
+      ObjectStep(kind);
+    } else if (kind <= 11) {
+      MouseStep(kind - 6, Coordinate(in_, box_.ClientWidth()), Coordinate(in_, box_.ClientHeight()));
+    } else if (kind <= 14) {
+      TimerStep(kind - 12);
+    } else if (kind <= 18) {
+      DrawingStep(kind - 15);
+    } else {
+      WriteSomeProperties(in_, PickTemplate());
+    }
+  }
+
+ private:
+  CartoonObject& PickTemplate() {
+    return templates_[in_.ConsumeIntegralInRange<size_t>(0, templates_.size() - 1)];
+  }
+  // Mostly an object the canvas holds, at times any number.
+  ObjectId PickId() {
+    if (before_.empty() || in_.ConsumeIntegralInRange(0, 9) == 0) return AnyInt(in_);
+    return before_[in_.ConsumeIntegralInRange<size_t>(0, before_.size() - 1)].id;
+  }
+
+  void ObjectStep(int kind) {
+    switch (kind) {
+      case 0:
+      case 1: {
+        CartoonObject& tmpl = PickTemplate();
+        const ObjectId id = box_.CreateObject(&tmpl, Coordinate(in_, box_.ClientWidth()),
+                                              Coordinate(in_, box_.ClientHeight()), in_.ConsumeBool());
+        if (id > 0) CheckOnTopOfItsLayer(box_, id);
+        break;
+      }
+      case 2: {
+        std::vector<ObjectId> ids;
+        const int n = in_.ConsumeIntegralInRange(1, 3);
+        for (int i = 0; i < n; ++i) ids.push_back(PickId());
+        box_.DestroyObjects(ids);
+        // A destroyed object is gone for good: ids are never given again.
+        if (window_.exists)
+          for (const ObjectId id : ids) Check(!box_.Object(id).has_value());
+        break;
+      }
+      case 3: {
+        const ObjectId id = PickId();
+        if (in_.ConsumeBool()) {
+          box_.SetObjectZoom(id, AnyZoom(in_));
+        } else {
+          box_.SetObjectZoom(id, AnyZoom(in_), AnyZoom(in_));
+        }
+        break;
+      }
+      case 4:
+        box_.SetObjectAlpha(PickId(), AnyInt(in_));
+        break;
+      default: {
+        // An object moved to another layer goes on top of it; writing the
+        // layer it has already leaves it where it is.
+        const ObjectId id = PickId();
+        const std::optional<canvas::ObjectView> old = box_.Object(id);
+        const int32_t layer = AnyInt(in_);
+        box_.SetObjectLayer(id, layer);
+        if (old && old->layer != layer) CheckOnTopOfItsLayer(box_, id);
+        break;
+      }
+    }
+  }
+
+  void MouseStep(int kind, int32_t x, int32_t y) {
+    switch (kind) {
+      case 0:
+        box_.OnLeftButtonDown(x, y);
+        break;
+      case 1:
+        box_.OnLeftButtonUp(x, y);
+        break;
+      case 2:
+        box_.OnLeftDoubleClick(x, y);
+        break;
+      case 3:
+        box_.OnRightButtonDown(x, y);
+        break;
+      case 4:
+        box_.OnRightButtonUp(x, y);
+        break;
+      default:
+        box_.OnMouseMove(x, y, in_.ConsumeBool());
+        break;
+    }
+  }
+
+  void TimerStep(int kind) {
+    if (kind == 2) {
+      window_.pointerOver = in_.ConsumeBool();
+      return;
+    }
+    // Ticks of about the timer's 5 ms, at times a long pause.
+    const int ticks = in_.ConsumeIntegralInRange(1, 8);
+    for (int i = 0; i < ticks && window_.exists; ++i) {
+      window_.tick += in_.ConsumeBool() ? 5 : in_.ConsumeIntegralInRange<uint32_t>(0, 2000);
+      box_.OnTimerTick();
+    }
+  }
+
+  void DrawingStep(int kind) {
+    const int32_t cw = box_.ClientWidth(), ch = box_.ClientHeight();
+    switch (kind) {
+      case 0: {
+        const ObjectId hit = box_.ObjectAtPoint(Coordinate(in_, cw), Coordinate(in_, ch));
+        Check(hit == -1 || (hit > 0 && box_.Object(hit).has_value()));
+        break;
+      }
+      case 1: {
+        const uint32_t colour =
+            in_.ConsumeBool() ? picture::NoColour : in_.ConsumeIntegral<uint32_t>() & 0xFFFFFFu;
+        CheckCapture(box_, Coordinate(in_, cw), Coordinate(in_, ch), Coordinate(in_, cw),
+                     Coordinate(in_, ch), colour);
+        break;
+      }
+      case 2:
+        window_.width = in_.ConsumeIntegralInRange(0, 160);
+        window_.height = in_.ConsumeIntegralInRange(0, 160);
+        box_.OnResized();
+        break;
+      default:
+        SettingStep();
+        break;
+    }
+  }
+
+  void SettingStep() {
+    const std::vector<picture::PictureBytes>& pictures = Pictures();
+    switch (in_.ConsumeIntegralInRange(0, 3)) {
+      case 0:
+        box_.SetBorder(AnyInt(in_));
+        break;
+      case 1:
+        box_.SetBackColour(in_.ConsumeIntegral<uint32_t>());
+        break;
+      case 2:
+        box_.SetPicDrawMode(AnyInt(in_));
+        break;
+      default:
+        box_.SetPic(in_.ConsumeBool()
+                        ? pictures[in_.ConsumeIntegralInRange<size_t>(0, pictures.size() - 1)]
+                        : picture::PictureBytes{});
+        break;
+    }
+  }
+
+  FuzzedDataProvider& in_;
+  CartoonBox& box_;
+  FakeWindow& window_;
+  std::vector<CartoonObject>& templates_;
+  std::vector<canvas::ObjectView> before_;  // the objects when the step began
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzedDataProvider in(data, size);
   const std::vector<picture::PictureBytes>& pictures = Pictures();
-
   std::vector<CartoonObject> templates(3);
-  for (size_t i = 0; i < templates.size(); ++i) {
-    templates[i].WriteProperty(CartoonObject::kPicture,
-                               pictures[in.ConsumeIntegralInRange<size_t>(0, pictures.size() - 1)]);
-    WriteSomeProperties(in, templates[i]);
+  for (CartoonObject& tmpl : templates) {
+    tmpl.WriteProperty(CartoonObject::kPicture,
+                       pictures[in.ConsumeIntegralInRange<size_t>(0, pictures.size() - 1)]);
+    WriteSomeProperties(in, tmpl);
   }
 
   FakeWindow window(in);
   window.templates = &templates;
   auto box = std::make_unique<CartoonBox>(window);
   window.box = box.get();
-
+  Steps steps(in, *box, window, templates);
   for (int step = 0; step < 200 && in.remaining_bytes() > 0 && window.exists; ++step) {
-    CartoonBox& b = *box;
-    const std::vector<canvas::ObjectView> before = b.Objects();
-    auto pickId = [&]() -> ObjectId {
-      if (before.empty() || in.ConsumeIntegralInRange(0, 9) == 0) return AnyInt(in);
-      return before[in.ConsumeIntegralInRange<size_t>(0, before.size() - 1)].id;
-    };
-    const int32_t cw = b.ClientWidth(), ch = b.ClientHeight();
-    switch (in.ConsumeIntegralInRange(0, 19)) {
-      case 0:
-      case 1: {
-        CartoonObject& tmpl = templates[in.ConsumeIntegralInRange<size_t>(0, templates.size() - 1)];
-        const ObjectId id = b.CreateObject(&tmpl, Coordinate(in, cw), Coordinate(in, ch), in.ConsumeBool());
-        if (id > 0) CheckOnTopOfItsLayer(b, id);
-        break;
-      }
-      case 2: {
-        std::vector<ObjectId> ids;
-        const int n = in.ConsumeIntegralInRange(1, 3);
-        for (int i = 0; i < n; ++i) ids.push_back(pickId());
-        b.DestroyObjects(ids);
-        // A destroyed object is gone for good: ids are never given again.
-        if (window.exists)
-          for (const ObjectId id : ids) Check(!b.Object(id).has_value());
-        break;
-      }
-      case 3: {
-        const ObjectId id = pickId();
-        if (in.ConsumeBool()) b.SetObjectZoom(id, AnyZoom(in));
-        else b.SetObjectZoom(id, AnyZoom(in), AnyZoom(in));
-        break;
-      }
-      case 4:
-        b.SetObjectAlpha(pickId(), AnyInt(in));
-        break;
-      case 5: {
-        // An object moved to another layer goes on top of it; writing the
-        // layer it has already leaves it where it is.
-        const ObjectId id = pickId();
-        const std::optional<canvas::ObjectView> old = b.Object(id);
-        const int32_t layer = AnyInt(in);
-        b.SetObjectLayer(id, layer);
-        if (old && old->layer != layer) CheckOnTopOfItsLayer(b, id);
-        break;
-      }
-      case 6:
-        b.OnLeftButtonDown(Coordinate(in, cw), Coordinate(in, ch));
-        break;
-      case 7:
-        b.OnLeftButtonUp(Coordinate(in, cw), Coordinate(in, ch));
-        break;
-      case 8:
-        b.OnLeftDoubleClick(Coordinate(in, cw), Coordinate(in, ch));
-        break;
-      case 9:
-        b.OnRightButtonDown(Coordinate(in, cw), Coordinate(in, ch));
-        break;
-      case 10:
-        b.OnRightButtonUp(Coordinate(in, cw), Coordinate(in, ch));
-        break;
-      case 11:
-        b.OnMouseMove(Coordinate(in, cw), Coordinate(in, ch), in.ConsumeBool());
-        break;
-      case 12:
-      case 13: {
-        // Ticks of about the timer's 5 ms, at times a long pause.
-        const int ticks = in.ConsumeIntegralInRange(1, 8);
-        for (int i = 0; i < ticks && window.exists; ++i) {
-          window.tick += in.ConsumeBool() ? 5 : in.ConsumeIntegralInRange<uint32_t>(0, 2000);
-          b.OnTimerTick();
-        }
-        break;
-      }
-      case 14:
-        window.pointerOver = in.ConsumeBool();
-        break;
-      case 15: {
-        const ObjectId hit = b.ObjectAtPoint(Coordinate(in, cw), Coordinate(in, ch));
-        Check(hit == -1 || (hit > 0 && b.Object(hit).has_value()));
-        break;
-      }
-      case 16: {
-        const uint32_t colour = in.ConsumeBool() ? picture::NoColour : in.ConsumeIntegral<uint32_t>() & 0xFFFFFFu;
-        CheckCapture(b, Coordinate(in, cw), Coordinate(in, ch), Coordinate(in, cw), Coordinate(in, ch), colour);
-        break;
-      }
-      case 17:
-        window.width = in.ConsumeIntegralInRange(0, 160);
-        window.height = in.ConsumeIntegralInRange(0, 160);
-        b.OnResized();
-        break;
-      case 18:
-        switch (in.ConsumeIntegralInRange(0, 3)) {
-          case 0:
-            b.SetBorder(AnyInt(in));
-            break;
-          case 1:
-            b.SetBackColour(in.ConsumeIntegral<uint32_t>());
-            break;
-          case 2:
-            b.SetPicDrawMode(AnyInt(in));
-            break;
-          default:
-            b.SetPic(in.ConsumeBool() ? pictures[in.ConsumeIntegralInRange<size_t>(0, pictures.size() - 1)]
-                                      : picture::PictureBytes{});
-            break;
-        }
-        break;
-      default: {
-        CartoonObject& tmpl = templates[in.ConsumeIntegralInRange<size_t>(0, templates.size() - 1)];
-        WriteSomeProperties(in, tmpl);
-        break;
-      }
-    }
+    steps.Next();
     if (!window.exists) break;  // the window deletes the canvas once the call has returned
-    CheckObjects(b);
+    CheckObjects(*box);
   }
   window.box = nullptr;
   box.reset();
