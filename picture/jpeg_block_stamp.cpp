@@ -19,8 +19,11 @@
 #include <cstdio>  // jpeglib.h needs FILE and size_t declared first
 
 #include <jpeglib.h>
+#include <jerror.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <csetjmp>
 #include <cstdlib>
 #include <cstring>
@@ -29,12 +32,6 @@
 
 namespace vantrel::picture {
 namespace {
-
-// The same bounds as the full decode puts on a stream: most scans, most
-// scans times pixels, most working memory (here the coefficient store).
-constexpr int kMaxScans = 1000;
-constexpr uint64_t kMaxScanPixels = uint64_t{1} << 33;
-constexpr long kMaxWorkingMemory = 1L << 30;
 
 struct Job {
   std::jmp_buf jump;
@@ -50,8 +47,11 @@ struct Job {
   bool decCreated;
   unsigned char* buffer;  // the memory destination's buffer (malloc'ed)
   unsigned long bufferSize;
+  const DecodeLimits* limits;
   unsigned char* ownBuffer;  // one we handed it; the destination does not free it when it grows
   const OutputMetadata* metadata;  // replaces the background's EXIF, XMP and profile when set
+  bool srcHitEnd;          // the background's bytes ran out (the library went on with an end marker)
+  size_t headerMarkers;    // markers saved before the first scan
 };
 
 Job* JobOf(j_common_ptr cinfo) { return static_cast<Job*>(cinfo->client_data); }
@@ -61,7 +61,15 @@ Job* JobOf(j_common_ptr cinfo) { return static_cast<Job*>(cinfo->client_data); }
   (*cinfo->err->format_message)(cinfo, job->message);
   std::longjmp(job->jump, 1);
 }
-void EmitMessageSilently(j_common_ptr, int) {}
+// Warnings are not shown; the one that says the background's bytes ran out
+// is noted: what the library reads after it (a marker's remaining bytes
+// among them) is made up.
+void EmitMessage(j_common_ptr cinfo, int level) {
+  Job* job = JobOf(cinfo);
+  if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF &&
+      cinfo == reinterpret_cast<j_common_ptr>(&job->src))
+    job->srcHitEnd = true;
+}
 void OutputMessageSilently(j_common_ptr) {}
 
 void LimitScans(j_common_ptr cinfo) {
@@ -69,7 +77,8 @@ void LimitScans(j_common_ptr cinfo) {
   auto* dinfo = reinterpret_cast<j_decompress_ptr>(cinfo);
   const uint64_t scans = static_cast<uint64_t>(dinfo->input_scan_number > 0 ? dinfo->input_scan_number : 0);
   const uint64_t pixels = uint64_t{dinfo->image_width} * dinfo->image_height;
-  if (scans > kMaxScans || scans * pixels > kMaxScanPixels) {
+  const DecodeLimits& limits = *JobOf(cinfo)->limits;
+  if (scans > limits.scans || (pixels != 0 && scans > limits.scanPixels / pixels)) {
     std::snprintf(JobOf(cinfo)->message, JMSG_LENGTH_MAX, "too many scans");
     std::longjmp(JobOf(cinfo)->jump, 1);
   }
@@ -100,12 +109,13 @@ void DestroyJob(Job* job) {
   delete job;
 }
 
-Job* NewJob() {
+Job* NewJob(const DecodeLimits& limits) {
   auto* job = new (std::nothrow) Job{};
   if (!job) return nullptr;
+  job->limits = &limits;
   jpeg_std_error(&job->errors);
   job->errors.error_exit = ErrorExit;
-  job->errors.emit_message = EmitMessageSilently;
+  job->errors.emit_message = EmitMessage;
   job->errors.output_message = OutputMessageSilently;
   job->progress.progress_monitor = LimitScans;
   return job;
@@ -117,12 +127,14 @@ bool ReadHeader(Job* job, const uint8_t* data, size_t size) {
   Attach(job, reinterpret_cast<j_common_ptr>(&job->src));
   job->srcCreated = true;  // destroying a half-created decompressor is safe
   jpeg_create_decompress(&job->src);
-  job->src.mem->max_memory_to_use = kMaxWorkingMemory;
+  job->src.mem->max_memory_to_use = static_cast<long>(
+      std::min<uint64_t>(job->limits->decoderMemory, static_cast<uint64_t>(LONG_MAX)));
   job->src.progress = &job->progress;
   jpeg_mem_src(&job->src, data, static_cast<unsigned long>(size));
   jpeg_save_markers(&job->src, JPEG_COM, 0xFFFF);
   for (int m = 0; m < 16; ++m) jpeg_save_markers(&job->src, JPEG_APP0 + m, 0xFFFF);
   jpeg_read_header(&job->src, TRUE);
+  for (jpeg_saved_marker_ptr m = job->src.marker_list; m; m = m->next) ++job->headerMarkers;
   return true;
 }
 
@@ -134,15 +146,40 @@ bool ReadCoefficients(Job* job) {
 
 // Why the file cannot be stamped block by block judging by its header, or
 // null when it can.
-const char* HeaderUnsuitable(const jpeg_decompress_struct& src) {
-  if (!FrameSizeAllowed(src.image_width, src.image_height)) return "it is larger than the decoders' limit";
+const char* HeaderUnsuitable(const jpeg_decompress_struct& src, size_t size, const DecodeLimits& limits) {
+  if (!FrameSizeAllowed(src.image_width, src.image_height, limits)) return "it is larger than the decoders' limit";
+  // Every block of the picture is held at once; less than a bit of data a
+  // block is a file cut short (or one only the whole decode should spend
+  // that memory on).
+  uint64_t blocks = 0;
+  for (int c = 0; c < src.num_components; ++c)
+    blocks += uint64_t{src.comp_info[c].width_in_blocks} * src.comp_info[c].height_in_blocks;
+  if (blocks > uint64_t{size} * 8) return "it holds less than a bit of data for each of its blocks";
   if (src.data_precision != 8) return "its samples are not 8 bits";
+  // The decoder upsamples by whole factors only; a file with others does
+  // not decode at all.
+  for (int c = 0; c < src.num_components; ++c)
+    if (src.max_h_samp_factor % src.comp_info[c].h_samp_factor != 0 ||
+        src.max_v_samp_factor % src.comp_info[c].v_samp_factor != 0)
+      return "its sampling factors are not whole multiples of each other";
   if (src.num_components == 1 && src.jpeg_color_space == JCS_GRAYSCALE) return nullptr;
   if (src.num_components == 3 && (src.jpeg_color_space == JCS_YCbCr || src.jpeg_color_space == JCS_RGB))
     return nullptr;
   if (src.jpeg_color_space == JCS_CMYK || src.jpeg_color_space == JCS_YCCK)
     return "it holds CMYK or YCCK, which the mark is not composed in";
   return "its colour space is not one the mark is composed in";
+}
+
+// Encoding divides by every entry of the tables the components use; a
+// table with a zero (which decoding accepts) cannot encode.
+bool TablesEncode(const jpeg_decompress_struct& src) {
+  for (int c = 0; c < src.num_components; ++c) {
+    const int slot = src.comp_info[c].quant_tbl_no;
+    if (slot < 0 || slot >= NUM_QUANT_TBLS || !src.quant_tbl_ptrs[slot]) return false;
+    for (int k = 0; k < DCTSIZE2; ++k)
+      if (src.quant_tbl_ptrs[slot]->quantval[k] == 0) return false;
+  }
+  return true;
 }
 
 // The full decode smooths the blocks of a progressive file whose scans left
@@ -357,7 +394,10 @@ bool WriteFile(Job* job) {
   c.write_Adobe_marker = FALSE;
   jpeg_write_coefficients(&c, job->coefficients);
   bool metadataWritten = false;
-  for (jpeg_saved_marker_ptr m = src.marker_list; m; m = m->next) {
+  // A file cut short keeps the markers read before its first scan; any
+  // read later may hold made-up bytes.
+  size_t left = job->srcHitEnd ? job->headerMarkers : SIZE_MAX;
+  for (jpeg_saved_marker_ptr m = src.marker_list; m && left > 0; m = m->next, --left) {
     if (job->metadata && IsMetadataMarker(m)) {
       if (!metadataWritten) WriteJpegMetadataMarkers(&c, *job->metadata);
       metadataWritten = true;
@@ -425,7 +465,11 @@ BlockStampResult Stamp(Job* job, const uint8_t* data, size_t size, BlockMark& ma
     return result;
   }
   jpeg_decompress_struct& src = job->src;
-  if (const char* why = HeaderUnsuitable(src)) {
+  if (job->srcHitEnd) {
+    result.reason = "its headers are cut short";
+    return result;
+  }
+  if (const char* why = HeaderUnsuitable(src, size, *job->limits)) {
     result.reason = why;
     return result;
   }
@@ -441,6 +485,10 @@ BlockStampResult Stamp(Job* job, const uint8_t* data, size_t size, BlockMark& ma
     return result;
   }
   const PixelRect inside = Intersect(*placed, {0, 0, src.image_width, src.image_height});
+  if (!inside.empty() && !TablesEncode(src)) {
+    result.reason = "its quantization tables hold zeros, with which nothing can be encoded";
+    return result;
+  }
   if (!inside.empty()) {
     PixelRect blocks, area;
     McuRectangles(src, inside, &blocks, &area);
@@ -490,7 +538,8 @@ BlockStampResult Stamp(Job* job, const uint8_t* data, size_t size, BlockMark& ma
 }  // namespace
 
 bool JpegStoredSize(const uint8_t* data, size_t size, int32_t* width, int32_t* height) {
-  Job* job = NewJob();
+  const DecodeLimits limits;
+  Job* job = NewJob(limits);
   if (!job) return false;
   const bool ok = ReadHeader(job, data, size) && FrameSizeAllowed(job->src.image_width, job->src.image_height);
   if (ok) {
@@ -524,9 +573,9 @@ PixelRect StoredRect(const PixelRect& r, int32_t orientation, int64_t sw, int64_
 }
 
 BlockStampResult StampJpegBlocks(const uint8_t* data, size_t size, BlockMark& mark,
-                                 const OutputMetadata* metadata) {
+                                 const OutputMetadata* metadata, const DecodeLimits& limits) {
   BlockStampResult result;
-  Job* job = NewJob();
+  Job* job = NewJob(limits);
   if (!job) {
     result.reason = "no memory";
     return result;
@@ -542,12 +591,13 @@ BlockStampResult StampJpegBlocks(const uint8_t* data, size_t size, BlockMark& ma
   return result;
 }
 
-std::optional<PixelBuffer> DecodeJpegRect(const uint8_t* data, size_t size, const PixelRect& rect) {
-  Job* job = NewJob();
+std::optional<PixelBuffer> DecodeJpegRect(const uint8_t* data, size_t size, const PixelRect& rect,
+                                          const DecodeLimits& limits) {
+  Job* job = NewJob(limits);
   if (!job) return std::nullopt;
   std::optional<PixelBuffer> out;
   try {
-    if (ReadHeader(job, data, size) && !HeaderUnsuitable(job->src) && ReadCoefficients(job) &&
+    if (ReadHeader(job, data, size) && !HeaderUnsuitable(job->src, size, limits) && ReadCoefficients(job) &&
         !FullDecodeSmooths(job->src)) {
       const PixelRect inside = Intersect(rect, {0, 0, job->src.image_width, job->src.image_height});
       if (!inside.empty() && inside == rect) {

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "picture/decode.h"
 #include "picture/image.h"
 #include "picture/metadata_edit.h"
 
@@ -54,8 +55,15 @@ struct BlockStampResult {
 // metadata, the EXIF, XMP (main and extended) and colour profile markers are
 // replaced by those it holds (none of them when it is empty), written where
 // the first of them stood.
+//
+// limits bound it as they bound the decoders (frame size, scans, the
+// library's working memory, which here holds the coefficients); a file
+// with less than one bit of data for each of its blocks is left to the
+// whole composition too, so a tiny file never costs the coefficient store
+// of a large picture.
 BlockStampResult StampJpegBlocks(const uint8_t* data, size_t size, BlockMark& mark,
-                                 const OutputMetadata* metadata = nullptr);
+                                 const OutputMetadata* metadata = nullptr,
+                                 const DecodeLimits& limits = DecodeLimits{});
 
 // The stored width and height a JPEG's header gives; false when it cannot
 // be read.
@@ -76,6 +84,7 @@ PixelRect StoredRect(const PixelRect& rect, int32_t orientation, int64_t storedW
 // decode to B, G, R, 0 words gives them there, decoding only the whole MCUs
 // around it. For tests and the stamp itself; nullopt when the file cannot
 // be read this way.
-std::optional<PixelBuffer> DecodeJpegRect(const uint8_t* data, size_t size, const PixelRect& rect);
+std::optional<PixelBuffer> DecodeJpegRect(const uint8_t* data, size_t size, const PixelRect& rect,
+                                          const DecodeLimits& limits = DecodeLimits{});
 
 }  // namespace vantrel::picture

@@ -391,6 +391,18 @@ std::vector<RefusalCase> RefusalCases() {
   cut.resize(cut.size() / 3);
   cases.push_back({"progressive_cut_short", cut, false, "progressive"});
   cases.push_back({"not_a_jpeg", {'G', 'I', 'F', '8', '9', 'a', 0, 0}, false, "header"});
+  // A small file whose frame header claims 4000 x 4000 pixels: its
+  // coefficient store would cost far more than its data can fill.
+  std::vector<uint8_t> claims = MakeBackground(kBackgrounds[0]);
+  for (size_t i = 0; i + 8 < claims.size(); ++i)
+    if (claims[i] == 0xFF && claims[i + 1] == 0xC0) {
+      claims[i + 5] = 4000 >> 8;
+      claims[i + 6] = 4000 & 0xFF;
+      claims[i + 7] = 4000 >> 8;
+      claims[i + 8] = 4000 & 0xFF;
+      break;
+    }
+  cases.push_back({"small_file_claiming_a_large_frame", claims, false, "less than a bit"});
   return cases;
 }
 void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
