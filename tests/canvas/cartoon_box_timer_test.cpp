@@ -37,16 +37,30 @@ TEST_F(TimerTest, ObjectsExpireWithTheirEventAndTheWalkGoesOn) {
   EXPECT_EQ(Order(), (std::vector<ObjectId>{d}));
 }
 
+// Made 16 ms before the 32-bit tick wraps, living 32 ms: it expires at tick
+// 0x10 after the wrap. Ticks before the wrap are numerically larger than the
+// expiry and still early.
 TEST_F(TimerTest, ExpiryAcrossTheWrapOfTheTick) {
   host.tick = 0xFFFFFFF0u;
   SetInt(CartoonObject::kExistTime, 0x20);
   const ObjectId a = StampSolid(2, 2, 0x0000FF, 0, 0);
-  host.tick = 0x0000000Fu;
-  box->OnTimerTick();
-  EXPECT_TRUE(box->Object(a).has_value());
-  host.tick = 0x00000010u;
-  box->OnTimerTick();
-  EXPECT_FALSE(box->Object(a).has_value());
+  struct Step {
+    uint32_t tick;
+    bool alive;
+  };
+  const Step steps[] = {
+      {0xFFFFFFF1u, true},  // just after it was made
+      {0xFFFFFFF5u, true},  // 27 ms early
+      {0xFFFFFFFFu, true},  // the last tick before the wrap
+      {0x00000000u, true},  // the wrap
+      {0x0000000Fu, true},  // 1 ms early
+      {0x00000010u, false},
+  };
+  for (const Step& step : steps) {
+    host.tick = step.tick;
+    box->OnTimerTick();
+    EXPECT_EQ(box->Object(a).has_value(), step.alive) << "tick 0x" << std::hex << step.tick;
+  }
 }
 
 TEST_F(TimerTest, ClosingTheWindowInsideAnExpiryStopsTheWalk) {

@@ -218,6 +218,58 @@ TEST_F(StampProgram, InputsThatAreNoRegularFilesAreRefusedAtOnce) {
   EXPECT_EQ(Listing(Path("out")), (std::vector<std::string>{"bg.bmp"}));
 }
 
+// An interrupt in the middle of a batch (Ctrl-C, or the end of the session)
+// removes the temporary being written and ends the run with 128 + the
+// signal; the outputs finished before it are whole, and no temporary stays.
+TEST_F(StampProgram, InterruptDuringABatchLeavesNoTemporaries) {
+  struct Case {
+    const char* name;
+    int signal;
+  };
+  const Case cases[] = {{"SIGINT", SIGINT}, {"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}};
+  std::vector<std::string> backgrounds;
+  for (int i = 0; i < 4; ++i)
+    backgrounds.push_back(Put("bg" + std::to_string(i) + ".bmp",
+                              test::MakeBmp24(2400, 1800, [i](int32_t x, int32_t y) {
+                                return Smooth(x + 7 * i, y);
+                              })));
+  for (const Case& c : cases) {
+    const std::string out = Path(std::string("out_") + c.name);
+    fs::create_directories(out);
+    auto temporaries = [&] {
+      int n = 0;
+      for (const std::string& name : Listing(out)) n += name[0] == '.';
+      return n;
+    };
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      std::vector<std::string> args = {"-q", "-j", "2", "--format", "png", "-o", out + "/"};
+      args.insert(args.end(), backgrounds.begin(), backgrounds.end());
+      std::vector<char*> argv = {const_cast<char*>(VANTREL_STAMP_PROGRAM)};
+      for (std::string& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      execv(VANTREL_STAMP_PROGRAM, argv.data());
+      _exit(127);
+    }
+    // The signal comes while an output is being written under its temporary.
+    int status = 0;
+    bool ended = false;
+    for (int waited = 0; temporaries() == 0 && waited < 60000 && !ended; ++waited) {
+      usleep(500);
+      ended = waitpid(child, &status, WNOHANG) == child;
+    }
+    ASSERT_FALSE(ended) << c.name << ": the run ended before a temporary was seen";
+    kill(child, c.signal);
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + c.signal)
+        << c.name << ": status " << status;
+    EXPECT_EQ(temporaries(), 0) << c.name;
+    for (const std::string& name : Listing(out))
+      EXPECT_EQ(test::ReadPng(out + "/" + name).width, 2400) << c.name << " " << name;
+  }
+}
+
 struct IdentityCase {
   const char* name;
   int32_t width, height;  // of a BMP background; 0: a PNG with see-through pixels

@@ -198,7 +198,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, DragAtZoomTest,
                                            DragZoomCase{"HalfNegative", 500, -7, -14, -7},
                                            DragZoomCase{"ThirdTruncates", 333, 10, 30, 9},
                                            DragZoomCase{"ThirdNegativeTowardZero", 333, -10, -30, -9},
-                                           DragZoomCase{"Zoom140", 140, 3, 21, 2}),
+                                           DragZoomCase{"Zoom140", 140, 3, 21, 2},
+                                           // Offsets whose natural size has a fraction of
+                                           // .5 or more: truncated, never rounded.
+                                           DragZoomCase{"OffsetSixTenthsOver", 600, 1, 1, 0},
+                                           DragZoomCase{"OffsetSixTenthsUnder", 600, -1, -1, 0},
+                                           DragZoomCase{"OffsetExactHalf", 400, 3, 7, 2},
+                                           DragZoomCase{"OffsetTwoThirdsOver", 300, 2, 6, 1}),
                          vantrel::testing::ParamCaseName());
 
 TEST_F(EditorTest, PressTakesTheTargetAsOriginAtAnyZoom) {
