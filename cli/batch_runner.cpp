@@ -23,6 +23,7 @@
 #include "picture/atomic_output_file.h"
 #include "picture/picture_file.h"
 #include "cli/batch_list.h"
+#include "cli/default_jobs.h"
 #include "cli/memory_budget.h"
 #include "cli/run_report.h"
 #include "cli/stamp_composition.h"
@@ -183,17 +184,6 @@ PictureRecord StampOne(const StampTask& task, StampWorker& worker, const StampOp
   PictureRecord done = Record(task, "stamped", "");
   if (stat(task.output.c_str(), &st) == 0) done.bytes = static_cast<uint64_t>(st.st_size);
   return done;
-}
-
-// Pictures stamped at once unless told: one per core this process may run
-// on (its affinity mask, as taskset or a container's cpuset leave it).
-size_t DefaultJobs() {
-  cpu_set_t set;
-  if (sched_getaffinity(0, sizeof set, &set) == 0) {
-    const int n = CPU_COUNT(&set);
-    if (n > 0) return static_cast<size_t>(n);
-  }
-  return std::max(1u, std::thread::hardware_concurrency());
 }
 
 // Asks the system to start reading a file that comes soon, so its bytes are

@@ -6,12 +6,14 @@
 
 #include <atomic>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "cli/batch_list.h"
+#include "cli/default_jobs.h"
 #include "cli/memory_budget.h"
 #include "cli/run_report.h"
 #include "picture/declared_size.h"
@@ -128,6 +130,42 @@ TEST(Report, OneLinePerPictureWithEveryField) {
   EXPECT_EQ(ReportLine(r),
             "{\"input\":\"in \\\"1\\\".jpg\",\"output\":\"out/1.bmp\",\"status\":\"failed\","
             "\"reason\":\"cannot be read: no such file\",\"milliseconds\":12,\"bytes\":0}");
+}
+
+struct QuotaCase {
+  std::string name;
+  std::string cpuMax;
+  std::optional<int32_t> cores;
+};
+
+void PrintTo(const QuotaCase& c, std::ostream* os) { *os << c.name; }
+
+class Quota : public ::testing::TestWithParam<QuotaCase> {};
+
+TEST_P(Quota, GivesTheCoresAQuotaAllows) {
+  EXPECT_EQ(QuotaCores(GetParam().cpuMax), GetParam().cores) << GetParam().name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Quota,
+    ::testing::Values(QuotaCase{"NoLimit", "max 100000\n", std::nullopt},
+                      QuotaCase{"TwoCores", "200000 100000\n", 2},
+                      QuotaCase{"PartOfACoreRoundsUp", "50000 100000", 1},
+                      QuotaCase{"OneAndAHalfRoundsUp", "150000 100000", 2},
+                      QuotaCase{"OtherPeriod", "1600000 200000", 8},
+                      QuotaCase{"Junk", "lots 100000", std::nullopt},
+                      QuotaCase{"NoPeriod", "200000", std::nullopt},
+                      QuotaCase{"ZeroPeriod", "200000 0", std::nullopt}),
+    testing::ParamCaseName{});
+
+TEST(Quota, VersionOneFiles) {
+  EXPECT_EQ(QuotaCores(-1, 100000), std::nullopt);
+  EXPECT_EQ(QuotaCores(400000, 100000), 4);
+  // Whatever the machine, the default is at least one job and no more than
+  // the cores the process may use.
+  const size_t jobs = DefaultJobs();
+  EXPECT_GE(jobs, 1u);
+  EXPECT_LE(jobs, static_cast<size_t>(std::max(1u, std::thread::hardware_concurrency())));
 }
 
 struct BudgetCase {
