@@ -4,10 +4,10 @@
 #include <new>
 
 #include "app/host_services.h"
-#include "app/jpeg_save.h"
 #include "app/shell.h"
 #include "canvas/cartoon_box.h"
 #include "canvas/cartoon_object.h"
+#include "canvas/jpeg_capture.h"
 #include "picture/atomic_output_file.h"
 #include "picture/picture_file.h"
 #include "shared/canvas_settings.h"
@@ -114,7 +114,7 @@ editor::Bytes QtEditorHost::CaptureRegion(int32_t x, int32_t y, int32_t width, i
 editor::Bytes QtEditorHost::CaptureRegionJpeg(int32_t x, int32_t y, int32_t width, int32_t height,
                                              int32_t quality) {
   canvas::CartoonBox* box = shell_.canvasBox();
-  return box ? CaptureRegionAsJpeg(*box, x, y, width, height, quality) : editor::Bytes{};
+  return box ? canvas::CaptureRegionAsJpeg(*box, x, y, width, height, quality) : editor::Bytes{};
 }
 
 bool QtEditorHost::TemplateHasImage() {

@@ -14,6 +14,8 @@
 
 #include "canvas/cartoon_box.h"
 #include "canvas/cartoon_object.h"
+#include "canvas/jpeg_capture.h"
+#include "picture/decode.h"
 #include "picture/atomic_output_file.h"
 #include "picture/picture_file.h"
 #include "editor/editor_host.h"
@@ -44,6 +46,7 @@ class HeadlessEditorHost : public editor::EditorHost, public canvas::CanvasHost 
     props_[{kCanvas, 3}] = 566;
     props_[{kPictureBox, 2}] = 568;
     props_[{kPictureBox, 3}] = 568;
+    props_[{kPictureBox, 8}] = 1;
     template_.WriteProperty(canvas::CartoonObject::kTransparentColor, 0);
     template_.WriteProperty(canvas::CartoonObject::kPicture, emblem);
     box_ = std::make_unique<canvas::CartoonBox>(*this);
@@ -100,6 +103,14 @@ class HeadlessEditorHost : public editor::EditorHost, public canvas::CanvasHost 
   void SetObjectZoom(int32_t id, int32_t zx, int32_t zy) override { box_->SetObjectZoom(id, zx, zy); }
   editor::Bytes CaptureRegion(int32_t x, int32_t y, int32_t w, int32_t h) override {
     return box_->CaptureRegion(x, y, w, h);
+  }
+  editor::Bytes CaptureRegionJpeg(int32_t x, int32_t y, int32_t w, int32_t h,
+                                  int32_t quality) override {
+    return canvas::CaptureRegionAsJpeg(*box_, x, y, w, h, quality);
+  }
+  bool TemplateHasImage() override { return template_.TemplateImage().usable(); }
+  std::string TemplateFailureReason() override {
+    return picture::DecodeFailureText(template_.PictureFailure());
   }
   bool RunCommonDialog() override {
     if (dialogAnswers.empty()) return false;

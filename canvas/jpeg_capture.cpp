@@ -1,4 +1,4 @@
-#include "app/jpeg_save.h"
+#include "canvas/jpeg_capture.h"
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -11,28 +11,28 @@
 #include "canvas/cartoon_box.h"
 #include "picture/band_writers.h"
 
-namespace vantrel::app {
+namespace vantrel::canvas {
 namespace {
 
 // Bands of a canvas rectangle, composed on demand (words B, G, R, 0).
 class CanvasRows : public picture::RowSource {
  public:
-  CanvasRows(canvas::CartoonBox& box, const canvas::ClientRect& rect) : box_(box), rect_(rect) {}
+  CanvasRows(CartoonBox& box, const ClientRect& rect) : box_(box), rect_(rect) {}
   int32_t width() const override { return rect_.right - rect_.left; }
   int32_t height() const override { return rect_.bottom - rect_.top; }
   const uint32_t* Rows(int32_t top, int32_t bottom) override {
     band_.reset();
     if (top < 0 || bottom > height() || top >= bottom) return nullptr;
     band_ = box_.RenderRegion(
-        canvas::ClientRect{rect_.left, rect_.top + top, rect_.right, rect_.top + bottom});
+        ClientRect{rect_.left, rect_.top + top, rect_.right, rect_.top + bottom});
     if (!band_ || band_->width != width() || band_->height != bottom - top) return nullptr;
     return band_->pixels.data();
   }
 
  private:
-  canvas::CartoonBox& box_;
-  canvas::ClientRect rect_;
-  std::optional<canvas::RegionBuffer> band_;
+  CartoonBox& box_;
+  ClientRect rect_;
+  std::optional<RegionBuffer> band_;
 };
 
 // A memory stream the writer writes into; the bytes are kept when it closes.
@@ -64,10 +64,10 @@ class MemoryFile {
 
 }  // namespace
 
-std::vector<uint8_t> CaptureRegionAsJpeg(canvas::CartoonBox& box, int32_t x, int32_t y,
+std::vector<uint8_t> CaptureRegionAsJpeg(CartoonBox& box, int32_t x, int32_t y,
                                          int32_t width, int32_t height, int32_t quality) {
   const int32_t cw = box.ClientWidth(), ch = box.ClientHeight();
-  canvas::ClientRect rect;
+  ClientRect rect;
   rect.left = static_cast<int32_t>(std::clamp<int64_t>(x, 0, cw));
   rect.top = static_cast<int32_t>(std::clamp<int64_t>(y, 0, ch));
   rect.right = static_cast<int32_t>(std::clamp<int64_t>(int64_t{x} + width, 0, cw));
@@ -87,4 +87,4 @@ std::vector<uint8_t> CaptureRegionAsJpeg(canvas::CartoonBox& box, int32_t x, int
   }
 }
 
-}  // namespace vantrel::app
+}  // namespace vantrel::canvas

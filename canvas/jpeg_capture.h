@@ -1,0 +1,20 @@
+// The JPEG counterpart of CartoonBox::CaptureRegion, for the window's
+// "JPG文件" save: the composition of a client rectangle written as a JPEG
+// file image in memory, band by band, by the JPEG writer the batch stamper
+// uses. The one place the window's JPEG bytes are made.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace vantrel::canvas {
+
+class CartoonBox;
+
+// The client rectangle (cut to the client area) of the canvas, composed as
+// the BMP capture composes it, as the bytes of a JPEG file of the given
+// quality (1..100). Empty bytes for an empty rectangle or on any failure.
+std::vector<uint8_t> CaptureRegionAsJpeg(CartoonBox& box, int32_t x, int32_t y,
+                                         int32_t width, int32_t height, int32_t quality);
+
+}  // namespace vantrel::canvas
