@@ -5,11 +5,7 @@
 #include <QRect>
 #include <qdrawutil.h>
 
-#include "shared/border_inset.h"
-
 namespace vantrel::app {
-
-int32_t EdgeInset(int32_t border) { return shared::BorderInset(border); }
 
 void DrawEdge(QPainter& painter, const QRect& outer, const QPalette& palette, int32_t border) {
   switch (border) {

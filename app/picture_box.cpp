@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "app/border_edge.h"
+#include "shared/border_inset.h"
 
 namespace vantrel::app {
 
@@ -38,7 +39,7 @@ void PictureBox::paintEvent(QPaintEvent*) {
 }
 
 void PictureBox::resizeEvent(QResizeEvent*) {
-  const int inset = EdgeInset(settings_.border);
+  const int inset = shared::BorderInset(settings_.border);
   client_->setGeometry(inset, inset, std::max(0, width() - 2 * inset),
                        std::max(0, height() - 2 * inset));
 }
