@@ -8,6 +8,8 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <zlib.h>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -660,6 +662,36 @@ struct FailedLoadCase {
   const char* reason;
 };
 
+// A PNG whose header announces 100000 x 100000 pixels, followed by a tiny
+// image data chunk and the end.
+std::vector<uint8_t> HugePngHeader() {
+  std::vector<uint8_t> f = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+  auto chunk = [&f](const char* type, std::vector<uint8_t> body) {
+    const uint32_t n = static_cast<uint32_t>(body.size());
+    f.insert(f.end(), {uint8_t(n >> 24), uint8_t(n >> 16), uint8_t(n >> 8), uint8_t(n)});
+    std::vector<uint8_t> crcData(type, type + 4);
+    crcData.insert(crcData.end(), body.begin(), body.end());
+    f.insert(f.end(), crcData.begin(), crcData.end());
+    const uLong crc = crc32(0, crcData.data(), static_cast<uInt>(crcData.size()));
+    f.insert(f.end(), {uint8_t(crc >> 24), uint8_t(crc >> 16), uint8_t(crc >> 8), uint8_t(crc)});
+  };
+  const uint32_t side = 100000;
+  chunk("IHDR", {uint8_t(side >> 24), uint8_t(side >> 16), uint8_t(side >> 8), uint8_t(side),
+                 uint8_t(side >> 24), uint8_t(side >> 16), uint8_t(side >> 8), uint8_t(side), 8, 6, 0,
+                 0, 0});
+  chunk("IDAT", {0x78, 0x9C, 0x03, 0x00, 0x00, 0x00, 0x00, 0x01});
+  chunk("IEND", {});
+  return f;
+}
+
+// A 4 x 2 BMP stored run-length coded (compression 1), which is not read.
+std::vector<uint8_t> RunLengthBmp() {
+  std::vector<uint8_t> b = cli::test::MakeBmp24(4, 2, [](int32_t, int32_t) { return Rgb{1, 2, 3}; });
+  b[28] = 8;  // bits per pixel
+  b[30] = 1;  // BI_RLE8
+  return b;
+}
+
 // A file that cannot be read or decoded, picked as the background or as
 // the watermark, is reported with the decoder's reason, and the view stays
 // exactly as it was: the background, the watermark, the zoom and the
@@ -684,6 +716,10 @@ TEST_F(EditorRoadTest, AFailedLoadSaysSoAndKeepsTheView) {
        ids::kLoadBackgroundButton, "图像已损坏或不完整"},
       {"truncated GIF as background", "半.gif", [&](const auto&) { return gif; },
        ids::kLoadBackgroundButton, "图像已损坏或不完整"},
+      {"PNG announcing 100000 x 100000 as background", "巨.png", [](const auto&) { return HugePngHeader(); },
+       ids::kLoadBackgroundButton, "图像超过大小上限"},
+      {"run-length BMP as watermark", "压缩.bmp", [](const auto&) { return RunLengthBmp(); },
+       ids::kLoadWatermarkButton, "不支持的图像格式变体"},
       {"text file as watermark", "说明.bmp", [](const auto&) { return std::vector<uint8_t>{'h', 'i', '\n', 'x', 'y', 'z', '\n'}; },
        ids::kLoadWatermarkButton, "不是可读取的图像格式"},
       {"empty file as watermark", "空.png", [](const auto&) { return std::vector<uint8_t>{}; },
