@@ -163,5 +163,20 @@ void BM_Save(benchmark::State& state) {
 }
 BENCHMARK(BM_Save)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// The same save under a name ending in ".jpg": a JPEG of quality 92 made
+// band by band from the canvas (the label gives its size beside the BMP's).
+void BM_SaveJpeg(benchmark::State& state) {
+  Session s(140);
+  s.host.writeToDisk = state.range(0) == 1;
+  const std::string chosen = (Files().dir / "saved.jpg").string();
+  for (auto _ : state) {
+    s.host.dialogAnswers.push_back(chosen);
+    s.editor.OnSaveClicked();
+    s.host.Repaint();
+  }
+  state.SetLabel(s.host.lastMessage.empty() ? "no message" : std::to_string(s.host.lastWrittenSize) + " bytes");
+}
+BENCHMARK(BM_SaveJpeg)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 }  // namespace vantrel::bench
