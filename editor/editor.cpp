@@ -9,6 +9,7 @@
 #include "editor/editor_arithmetic.h"
 #include "editor/window_ids.h"
 #include "shared/border_inset.h"
+#include "shared/canvas_settings.h"
 
 namespace vantrel::editor {
 
@@ -85,7 +86,7 @@ void Editor::PlaceWatermark(int32_t x, int32_t y) {
   host_.DestroyObjects(state_.WatermarkId);
   state_.WatermarkId = host_.CreateObject(x, y, true);
   host_.SetObjectAlpha(state_.WatermarkId, ReadInt(ids::kTransparencySlider, prop::kSliderPosition));
-  host_.SetObjectLayer(state_.WatermarkId, 2);
+  host_.SetObjectLayer(state_.WatermarkId, shared::kWatermarkLayer);
 }
 
 void Editor::PlaceWatermarkAtTarget() {
@@ -138,7 +139,7 @@ void Editor::UpdateCanvasLayout() {
                   clientSize(ReadInt(ids::kPictureBox, prop::kHeight)), prop::kTop);
   UpdateScrollBar(ids::kHScrollBar, ReadInt(ids::kCanvas, prop::kWidth),
                   clientSize(ReadInt(ids::kPictureBox, prop::kWidth)), prop::kLeft);
-  host_.SetObjectLayer(state_.BackgroundId, 1);
+  host_.SetObjectLayer(state_.BackgroundId, shared::kBackgroundLayer);
 }
 
 void Editor::OnTransparencyChanged() {

@@ -4,6 +4,7 @@
 #include "editor/busy_pointer.h"
 #include "editor/editor.h"
 #include "editor/window_ids.h"
+#include "shared/canvas_settings.h"
 
 namespace vantrel::editor {
 
@@ -60,17 +61,17 @@ void Editor::LoadBackgroundFile(const std::string& path) {
 
   state_.OriginY = 0;
   state_.OriginX = 0;
-  Write(ids::kScaleSlider, prop::kSliderMaximum, 1000);
+  Write(ids::kScaleSlider, prop::kSliderMaximum, shared::kNaturalZoom);
   Write(ids::kScaleSlider, prop::kSliderMinimum, 1);
-  Write(ids::kScaleSlider, prop::kSliderPosition, 1000);
+  Write(ids::kScaleSlider, prop::kSliderPosition, shared::kNaturalZoom);
 
   // One background at a time.
   host_.DestroyObjects(state_.BackgroundId);
   state_.BackgroundId = 0;
-  Write(ids::kTemplate, prop::kTemplateZoom, 1000);
-  Write(ids::kTemplate, prop::kTemplateLayer, 1);
+  Write(ids::kTemplate, prop::kTemplateZoom, shared::kNaturalZoom);
+  Write(ids::kTemplate, prop::kTemplateLayer, shared::kBackgroundLayer);
   state_.BackgroundId = host_.CreateObject(0, 0, true);
-  // Stamped at zoom 1000: its size is the picture's own.
+  // Stamped at natural zoom: its size is the picture's own.
   backgroundHasPicture_ = host_.GetObjectWidth(state_.BackgroundId) > 0 &&
                           host_.GetObjectHeight(state_.BackgroundId) > 0;
   backgroundPath_ = path;
@@ -105,7 +106,7 @@ void Editor::OnLoadWatermarkClicked() {
     Write(ids::kTemplate, prop::kTemplatePicture, std::move(previous));
     return ReportLoadFailure(busy, path, reason);
   }
-  Write(ids::kTemplate, prop::kTemplateLayer, 2);
+  Write(ids::kTemplate, prop::kTemplateLayer, shared::kWatermarkLayer);
   PlaceWatermarkAtTarget();
 }
 

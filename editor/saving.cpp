@@ -2,6 +2,7 @@
 #include "editor/busy_pointer.h"
 #include "editor/editor.h"
 #include "editor/window_ids.h"
+#include "shared/canvas_settings.h"
 
 namespace vantrel::editor {
 
@@ -28,7 +29,7 @@ void Editor::OnSaveClicked() {
   BusyPointer busy(host_);
   Write(ids::kWindowUnit, prop::kDisable, true);
   const int32_t saved = ScalePosition();
-  Write(ids::kScaleSlider, prop::kSliderPosition, 1000);
+  Write(ids::kScaleSlider, prop::kSliderPosition, shared::kNaturalZoom);
   OnScaleChanged();
 
   const int32_t w = ReadInt(ids::kCanvas, prop::kWidth);
