@@ -8,7 +8,10 @@
 #   editor/   the program's logic                       -> shared/, picture/decode.h
 #   cli/      vantrel-stamp                             -> canvas/, picture/, shared/, assets/
 #   app/      the Qt window                             -> editor/, canvas/, picture/, shared/, assets/
-# Qt headers only in app/ (and the window's tests in tests/app/). Includes
+# A layer's tests (tests/<layer>/) follow its rule and may also include the
+# shared test helpers under tests/; the window's tests also reach cli/, to
+# prove the window saves what vantrel-stamp writes. Qt headers only in app/ (and the
+# window's tests in tests/app/). Includes
 # are written from the repository's root ("canvas/cartoon_box.h"); a quoted
 # include climbing out with ".." is refused too.
 set -euo pipefail
@@ -46,8 +49,13 @@ sources() {
     2>/dev/null | sort
 }
 
-for layer in $ours; do
-  [[ -d $layer ]] || continue
+# check_folder FOLDER LAYER [EXTRA...]: every file under FOLDER keeps
+# LAYER's rule; EXTRA are further folders it may include.
+check_folder() {
+  local folder=$1 layer=$2
+  shift 2
+  local extra="$*"
+  [[ -d $folder ]] || return 0
   while IFS= read -r file; do
     while IFS=: read -r line text; do
       path=$(sed -nE 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"([^"]+)".*/\1/p' <<<"$text")
@@ -57,11 +65,21 @@ for layer in $ours; do
         continue
       fi
       top=${path%%/*}
+      [[ " $extra " == *" $top "* ]] && continue
       [[ " $ours " == *" $top "* ]] || continue
       may_include "$layer" "$path" ||
-        report "$file:$line: $layer/ may not include \"$path\" ($layer/ may include: ${allowed[$layer]})"
+        report "$file:$line: $folder/ may not include \"$path\" ($folder/ may include: ${allowed[$layer]}${extra:+ $extra})"
     done < <(grep -nE '^[[:space:]]*#[[:space:]]*include' "$file" || true)
-  done < <(sources "$layer")
+  done < <(sources "$folder")
+}
+
+for layer in $ours; do
+  check_folder "$layer" "$layer"
+  if [[ $layer == app ]]; then
+    check_folder "tests/$layer" "$layer" tests cli
+  else
+    check_folder "tests/$layer" "$layer" tests
+  fi
 done
 
 # Qt lives in the window alone.
