@@ -112,9 +112,10 @@ editor::Bytes QtEditorHost::CaptureRegion(int32_t x, int32_t y, int32_t width, i
 }
 
 editor::Bytes QtEditorHost::CaptureRegionJpeg(int32_t x, int32_t y, int32_t width, int32_t height,
-                                             int32_t quality) {
+                                             int32_t quality, const std::string& metadataFrom) {
   canvas::CartoonBox* box = shell_.canvasBox();
-  return box ? canvas::CaptureRegionAsJpeg(*box, x, y, width, height, quality) : editor::Bytes{};
+  return box ? canvas::CaptureRegionAsJpeg(*box, x, y, width, height, quality, metadataFrom)
+             : editor::Bytes{};
 }
 
 bool QtEditorHost::TemplateHasImage() {

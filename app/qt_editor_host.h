@@ -38,7 +38,7 @@ class QtEditorHost : public editor::EditorHost {
   void SetObjectZoom(int32_t id, int32_t zoomX, int32_t zoomY) override;
   editor::Bytes CaptureRegion(int32_t x, int32_t y, int32_t width, int32_t height) override;
   editor::Bytes CaptureRegionJpeg(int32_t x, int32_t y, int32_t width, int32_t height,
-                                  int32_t quality) override;
+                                  int32_t quality, const std::string& metadataFrom) override;
   bool TemplateHasImage() override;
   std::string TemplateFailureReason() override;
 

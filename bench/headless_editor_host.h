@@ -105,8 +105,8 @@ class HeadlessEditorHost : public editor::EditorHost, public canvas::CanvasHost 
     return box_->CaptureRegion(x, y, w, h);
   }
   editor::Bytes CaptureRegionJpeg(int32_t x, int32_t y, int32_t w, int32_t h,
-                                  int32_t quality) override {
-    return canvas::CaptureRegionAsJpeg(*box_, x, y, w, h, quality);
+                                  int32_t quality, const std::string& metadataFrom) override {
+    return canvas::CaptureRegionAsJpeg(*box_, x, y, w, h, quality, metadataFrom);
   }
   bool TemplateHasImage() override { return template_.TemplateImage().usable(); }
   std::string TemplateFailureReason() override {

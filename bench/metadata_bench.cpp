@@ -108,7 +108,7 @@ void BM_MetadataWorkAlone(benchmark::State& state) {
     const uint32_t* Rows(int32_t, int32_t) override { return row; }
   } tiny;
   for (auto _ : state) {
-    const picture::PictureMetadata background = cli::ReadBackgroundMetadata(fd);
+    const picture::PictureMetadata background = picture::ReadPictureFileMetadata(fd);
     const picture::OutputMetadata kept = picture::EditMetadataForOutput(background, {}, kWidth, kHeight);
     picture::WriteOptions options;
     options.metadata = &kept;

@@ -10,6 +10,8 @@
 
 #include "canvas/cartoon_box.h"
 #include "picture/band_writers.h"
+#include "picture/metadata_edit.h"
+#include "picture/picture_metadata.h"
 
 namespace vantrel::canvas {
 namespace {
@@ -65,7 +67,8 @@ class MemoryFile {
 }  // namespace
 
 std::vector<uint8_t> CaptureRegionAsJpeg(CartoonBox& box, int32_t x, int32_t y,
-                                         int32_t width, int32_t height, int32_t quality) {
+                                         int32_t width, int32_t height, int32_t quality,
+                                         const std::string& metadataFrom) {
   const int32_t cw = box.ClientWidth(), ch = box.ClientHeight();
   ClientRect rect;
   rect.left = static_cast<int32_t>(std::clamp<int64_t>(x, 0, cw));
@@ -79,6 +82,13 @@ std::vector<uint8_t> CaptureRegionAsJpeg(CartoonBox& box, int32_t x, int32_t y,
     if (!file.get()) return {};
     picture::WriteOptions options;
     options.quality = std::clamp(quality, 1, 100);
+    // The pixels are upright (the decoder turned them), so is the EXIF.
+    picture::OutputMetadata kept;
+    if (!metadataFrom.empty()) {
+      kept = picture::EditMetadataForOutput(picture::ReadPictureFileMetadata(metadataFrom), {},
+                                            rows.width(), rows.height());
+      options.metadata = &kept;
+    }
     std::string error;
     if (!picture::WriteJpegBands(rows, file.get(), &error, options)) return {};
     return file.Take();

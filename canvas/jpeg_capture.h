@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace vantrel::canvas {
@@ -13,8 +14,13 @@ class CartoonBox;
 
 // The client rectangle (cut to the client area) of the canvas, composed as
 // the BMP capture composes it, as the bytes of a JPEG file of the given
-// quality (1..100). Empty bytes for an empty rectangle or on any failure.
+// quality (1..100). It carries the EXIF (orientation 1, no thumbnail, its
+// size brought up to date), XMP and RGB colour profile of the picture file
+// metadataFrom, read from the file's head when saving, as vantrel-stamp's
+// outputs do; nothing of them when metadataFrom is empty or unreadable.
+// Empty bytes for an empty rectangle or on any failure.
 std::vector<uint8_t> CaptureRegionAsJpeg(CartoonBox& box, int32_t x, int32_t y,
-                                         int32_t width, int32_t height, int32_t quality);
+                                         int32_t width, int32_t height, int32_t quality,
+                                         const std::string& metadataFrom = std::string());
 
 }  // namespace vantrel::canvas

@@ -118,7 +118,7 @@ std::string BackgroundDate(const std::string& path) {
   struct stat st;
   const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
   std::optional<std::string> date;
-  if (regular) date = picture::ExifDateTaken(ReadBackgroundMetadata(fd).exif);
+  if (regular) date = picture::ExifDateTaken(picture::ReadPictureFileMetadata(fd).exif);
   close(fd);
   if (date) return *date;
   if (!regular) return "00000000";

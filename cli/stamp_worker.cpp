@@ -42,34 +42,7 @@ struct FdCloser {
   }
 };
 
-// First bytes of a background read for its metadata; doubled while the
-// headers go on, up to the most any header holds (a JPEG's 64 KB markers by
-// the thousand would be absurd: 64 MB).
-constexpr size_t kFirstHeadBytes = size_t{64} << 10;
-constexpr size_t kMostHeadBytes = size_t{64} << 20;
-
 }  // namespace
-
-picture::PictureMetadata ReadBackgroundMetadata(int fd) {
-  std::vector<uint8_t> head;
-  for (size_t want = kFirstHeadBytes;; want *= 2) {
-    head.resize(want);
-    size_t have = 0;
-    while (have < want) {
-      const ssize_t n = pread(fd, head.data() + have, want - have, static_cast<off_t>(have));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      have += static_cast<size_t>(n);
-    }
-    head.resize(have);
-    picture::PictureMetadata metadata = picture::ReadPictureMetadata(head.data(), head.size());
-    if (metadata.headersRead || have < want || want >= kMostHeadBytes) return metadata;
-    // Only a JPEG or PNG whose headers go on past what was read is read further.
-    const bool jpeg = picture::LooksLikeJpeg(head.data(), head.size());
-    const bool png = have >= 8 && std::memcmp(head.data(), "\x89PNG\r\n\x1a\n", 8) == 0;
-    if (!jpeg && !png) return metadata;
-  }
-}
 
 picture::WriteOptions OutputWriteOptions(const StampJob& job, const picture::PictureMetadata& background,
                                          int32_t width, int32_t height, picture::OutputMetadata* metadata,
@@ -106,7 +79,7 @@ StampOutcome StampWorker::Stamp(const std::string& background, const std::string
         // The file's bytes, the stamped file and the coefficient store: at
         // most six bytes a pixel (4:4:4, two bytes a coefficient), one and
         // a half times what the decoded image would take.
-        std::vector<uint8_t> head(std::min<size_t>(static_cast<size_t>(st.st_size), kFirstHeadBytes));
+        std::vector<uint8_t> head(std::min<size_t>(static_cast<size_t>(st.st_size), picture::kPictureHeadBytes));
         const ssize_t got = pread(fd, head.data(), head.size(), 0);
         const std::optional<picture::DeclaredSize> declared =
             got > 0 ? picture::ReadDeclaredSize(head.data(), static_cast<size_t>(got)) : std::nullopt;
@@ -123,7 +96,7 @@ StampOutcome StampWorker::Stamp(const std::string& background, const std::string
           return Failed(StampOutcome::Step::kWrite, blocks.note);
         note = std::move(blocks.note);
       }
-      const picture::PictureMetadata metadata = ReadBackgroundMetadata(fd);
+      const picture::PictureMetadata metadata = picture::ReadPictureFileMetadata(fd);
       // The band reader gives the rows as stored, top row first; a picture
       // stored any other way than upright is decoded whole and turned.
       if (picture::ExifOrientation(metadata.exif) == 1) {

@@ -47,11 +47,6 @@ struct StampOutcome {
   bool ok() const { return failedAt == Step::kDone; }
 };
 
-// The metadata of a background file open at fd, read from its head: as
-// much of the file as its headers take (a few kilobytes, more for a large
-// colour profile).
-picture::PictureMetadata ReadBackgroundMetadata(int fd);
-
 // How a picture of width x height is written: the job's quality and
 // subsampling, else the background's own, else the defaults; and the
 // background's metadata edited for the output (none for BMP).

@@ -37,9 +37,11 @@ class EditorHost {
   virtual void SetObjectZoom(int32_t id, int32_t zoomX, int32_t zoomY) = 0;
   virtual Bytes CaptureRegion(int32_t x, int32_t y, int32_t width, int32_t height) = 0;
   // The same region of the composition as a JPEG file of the given quality
-  // (1..100); empty bytes when it cannot be made.
+  // (1..100), carrying the EXIF, XMP and colour profile of the picture file
+  // metadataFrom (the background; none when empty) as vantrel-stamp's
+  // outputs carry them; empty bytes when it cannot be made.
   virtual Bytes CaptureRegionJpeg(int32_t x, int32_t y, int32_t width, int32_t height,
-                                  int32_t quality) = 0;
+                                  int32_t quality, const std::string& metadataFrom) = 0;
   // Whether the template's picture, as last written, decoded to an image;
   // when it did not, the reason to show the user (empty when none is known).
   virtual bool TemplateHasImage() = 0;

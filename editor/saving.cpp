@@ -34,7 +34,7 @@ void Editor::OnSaveClicked() {
 
   const int32_t w = ReadInt(ids::kCanvas, prop::kWidth);
   const int32_t h = ReadInt(ids::kCanvas, prop::kHeight);
-  const Bytes bytes = target.jpeg ? host_.CaptureRegionJpeg(0, 0, w, h, kJpegQuality)
+  const Bytes bytes = target.jpeg ? host_.CaptureRegionJpeg(0, 0, w, h, kJpegQuality, backgroundPath_)
                                   : host_.CaptureRegion(0, 0, w, h);
   const bool written = !bytes.empty() && host_.WriteFileBytes(name, bytes);
 

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <csetjmp>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +20,10 @@
 #include <new>
 
 #include "picture/still_decoders.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace vantrel::picture {
 namespace {
@@ -296,6 +301,44 @@ std::optional<int32_t> EstimateJpegQuality(const uint16_t* luma, const uint16_t*
     return std::nullopt;
   }
   return std::nullopt;
+}
+
+namespace {
+
+// The most read for a file's headers: a header of 64 MB (a thousand
+// full-size markers) is not one anybody writes.
+constexpr size_t kMostHeadBytes = size_t{64} << 20;
+
+}  // namespace
+
+PictureMetadata ReadPictureFileMetadata(int fd) {
+  std::vector<uint8_t> head;
+  for (size_t want = kPictureHeadBytes;; want *= 2) {
+    head.resize(want);
+    size_t have = 0;
+    while (have < want) {
+      const ssize_t n = pread(fd, head.data() + have, want - have, static_cast<off_t>(have));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      have += static_cast<size_t>(n);
+    }
+    head.resize(have);
+    PictureMetadata metadata = ReadPictureMetadata(head.data(), head.size());
+    if (metadata.headersRead || have < want || want >= kMostHeadBytes) return metadata;
+    // Only a JPEG or PNG whose headers go on past what was read is read further.
+    const bool jpeg = have >= 2 && head[0] == 0xFF && head[1] == 0xD8;
+    if (!jpeg && !detail::HasPngSignature(head.data(), have)) return metadata;
+  }
+}
+
+PictureMetadata ReadPictureFileMetadata(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return PictureMetadata{};
+  struct stat st;
+  PictureMetadata metadata;
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) metadata = ReadPictureFileMetadata(fd);
+  close(fd);
+  return metadata;
 }
 
 PictureMetadata ReadPictureMetadata(const uint8_t* data, size_t size) {

@@ -50,6 +50,17 @@ struct PictureMetadata {
 // A cut-short file is fine: only the headers are looked at.
 PictureMetadata ReadPictureMetadata(const uint8_t* data, size_t size);
 
+// The bytes first read from a file's head for its headers: enough for the
+// markers of almost every photograph.
+inline constexpr size_t kPictureHeadBytes = size_t{64} << 10;
+
+// The metadata of a picture file open at fd (read with pread, so its
+// offset stays), from as much of its head as its headers take: the first
+// 64 KB, doubled while a JPEG's or PNG's headers go on, up to 64 MB.
+PictureMetadata ReadPictureFileMetadata(int fd);
+// The same for a regular file by name; nothing when it cannot be opened.
+PictureMetadata ReadPictureFileMetadata(const std::string& path);
+
 // The quality ImageMagick reports for a JPEG whose first two (or only one,
 // for greyscale) quantization tables are luma and chroma: the tables' sum
 // and four of their entries are matched against those of libjpeg's

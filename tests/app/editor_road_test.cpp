@@ -41,7 +41,10 @@
 #include "cli/stamp_composition.h"
 #include "editor/editor.h"
 #include "editor/window_ids.h"
+#include "picture/picture_metadata.h"
 #include "tests/cli/test_pictures.h"
+#include "tests/support/metadata_fixtures.h"
+#include "tests/support/picture_writers.h"
 
 namespace vantrel::app {
 namespace {
@@ -881,6 +884,70 @@ TEST_F(EditorRoadTest, SaveDialogSuggestsTheBackgroundAndJpgWritesAJpeg) {
         << "libjpeg's tables of quality 92";
     EXPECT_LT(bytes.size(), bmp.size() / 4);
   }
+}
+
+// A photograph stored sideways, with a camera's EXIF, XMP and colour
+// profile, shows upright; its JPEG save is upright too and carries the EXIF
+// (orientation 1, no thumbnail), the XMP and the profile.
+TEST_F(EditorRoadTest, JpegSaveOfASidewaysPhotographIsUprightWithItsMetadata) {
+  // Stored 60 x 80 with orientation 6: its first row is the picture's right side.
+  vantrel::testing::JpegFixture stored;
+  stored.width = 60;
+  stored.height = 80;
+  stored.quality = 95;
+  stored.samples.resize(60 * 80 * 3);
+  for (size_t i = 0; i < stored.samples.size(); i += 3) {
+    const bool topLeftOfStored = (i / 3) % 60 < 20 && (i / 3) / 60 < 20;
+    stored.samples[i] = topLeftOfStored ? 250 : 40;
+    stored.samples[i + 1] = 60;
+    stored.samples[i + 2] = topLeftOfStored ? 30 : 200;
+  }
+  vantrel::testing::ExifFixture exif;
+  exif.orientation = 6;
+  exif.gps = true;
+  exif.thumbnail = true;
+  stored.metadata.exif = vantrel::testing::MakeExif(exif);
+  stored.metadata.xmp = vantrel::testing::MakeXmp(6, false);
+  stored.metadata.icc = vantrel::testing::MakeIccProfile("RGB ", 12);
+  const QString photo = Path("侧拍.jpg");
+  cli::test::WriteAll(photo.toStdString(), vantrel::testing::WriteJpeg(stored));
+  {
+    ModalScript script;
+    script.Choose(photo);
+    Click(ids::kLoadBackgroundButton);
+    ASSERT_EQ(script.seen().size(), 1u);
+  }
+  ASSERT_EQ(Box().GetObjectWidth(State().BackgroundId), 80) << "upright: as wide as it is stored tall";
+  ASSERT_EQ(Box().GetObjectHeight(State().BackgroundId), 60);
+
+  ModalScript script;
+  script.Then([&](QWidget* modal) {
+    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    auto* edit = dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
+    if (!edit) return modal->close(), void();
+    if (auto* list = dialog->findChild<QListView*>(QStringLiteral("listView"))) list->clearSelection();
+    edit->setText(QStringLiteral("保存.jpg"));
+    QTest::keyClick(edit, Qt::Key_Return);
+  });
+  script.Press(QMessageBox::Ok);
+  Click(ids::kSaveButton);
+  ASSERT_EQ(script.seen().size(), 2u);
+  const std::vector<uint8_t> saved = cli::test::ReadAll(Path("保存.jpg").toStdString());
+  const cli::test::Picture picture = cli::test::ReadJpeg(saved);
+  ASSERT_EQ(picture.width, 80);
+  ASSERT_EQ(picture.height, 60);
+  // The stored top-left corner (red) is the upright top-right one.
+  EXPECT_GT(picture.at(75, 5).r, 200);
+  EXPECT_LT(picture.at(5, 5).r, 100);
+  const picture::PictureMetadata m = picture::ReadPictureMetadata(saved.data(), saved.size());
+  auto tags = vantrel::testing::ReadExifTags(m.exif);
+  EXPECT_EQ(tags["Exif.Image.Orientation"], "1");
+  EXPECT_EQ(tags["Exif.Image.Make"], "Vantrel Test Camera");
+  EXPECT_EQ(tags["Exif.Photo.PixelXDimension"], "80");
+  EXPECT_EQ(tags.count("Exif.GPSInfo.GPSLatitude"), 1u);
+  for (const auto& [key, value] : tags) EXPECT_NE(key.rfind("Exif.Thumbnail.", 0), 0u) << key;
+  EXPECT_EQ(vantrel::testing::ReadXmpProperties(m.xmp)["Xmp.tiff.Orientation"], "1");
+  EXPECT_EQ(m.icc, stored.metadata.icc);
 }
 
 // ---- drags in large steps -----------------------------------------------------

@@ -166,6 +166,8 @@ class FakeEditorHost : public EditorHost {
     std::vector<FakeObject> objects;
   };
   std::vector<Capture> captures;
+  // The file each JPEG capture was to take its metadata from.
+  std::vector<std::string> jpegMetadataFrom;
   // How often each picture was decoded by the template.
   std::map<Bytes, int> decodes;
   bool busy = false;
@@ -285,8 +287,9 @@ class FakeEditorHost : public EditorHost {
     if (w == 0 || h == 0) return {};
     return ToBytes("BMP " + std::to_string(w) + "x" + std::to_string(h));
   }
-  Bytes CaptureRegionJpeg(int32_t x, int32_t y, int32_t width, int32_t height,
-                          int32_t quality) override {
+  Bytes CaptureRegionJpeg(int32_t x, int32_t y, int32_t width, int32_t height, int32_t quality,
+                          const std::string& metadataFrom) override {
+    jpegMetadataFrom.push_back(metadataFrom);
     const Bytes bmp = CaptureRegion(x, y, width, height);
     log.back() = "jpeg(" + std::to_string(x) + "," + std::to_string(y) + "," +
                  std::to_string(width) + "," + std::to_string(height) + "," +

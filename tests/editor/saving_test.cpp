@@ -337,5 +337,23 @@ TEST_F(EditorTest, BusyPointerIsSwitchedOffOnEveryPath) {
   }
 }
 
+// A JPEG save carries the metadata of the background shown (the last one
+// that loaded), never of the watermark; a BMP save asks for none.
+TEST_F(EditorTest, JpegSaveTakesTheMetadataOfTheBackgroundShown) {
+  LoadBackground("/p/first.jpg", 80, 60);
+  LoadWatermark("/p/mark.png", 10, 10);
+  host.dialogEntries.push_back(1);
+  Save("/o/one");
+  LoadBackground("/p/second.jpg", 80, 60);
+  host.dialogAnswers.push_back("/p/missing.jpg");  // not there: it does not load
+  editor.OnLoadBackgroundClicked();
+  host.dialogEntries.push_back(1);
+  Save("/o/two");
+  host.dialogEntries.push_back(0);
+  Save("/o/three");
+  EXPECT_THAT(host.jpegMetadataFrom, ElementsAre("/p/first.jpg", "/p/second.jpg"));
+  EXPECT_EQ(host.Calls("writefile").size(), 3u);
+}
+
 }  // namespace
 }  // namespace vantrel::editor::testing
