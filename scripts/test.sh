@@ -118,7 +118,7 @@ UBSAN_OPTIONS=print_stacktrace=1 \
   run_ctest sanitizer "$root/build-asan" 600
 
 CC=clang CXX=clang++ build fuzz "$root/build-fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DVANTREL_BUILD_FUZZ=ON -DVANTREL_BUILD_APP=OFF -DVANTREL_BUILD_TESTS=OFF -DVANTREL_BUILD_BENCH=OFF
+  -DVANTREL_BUILD_FUZZ=ON -DVANTREL_BUILD_APP=OFF -DVANTREL_BUILD_TESTS=OFF -DVANTREL_BUILD_BENCH=OFF -DVANTREL_WERROR=ON
 start=$SECONDS
 passed=0 failed=0
 shopt -s nullglob
