@@ -118,6 +118,12 @@ editor::Bytes QtEditorHost::CaptureRegionJpeg(int32_t x, int32_t y, int32_t widt
              : editor::Bytes{};
 }
 
+editor::Bytes QtEditorHost::StampBackgroundJpeg(const editor::Bytes& background, int32_t backgroundId,
+                                                int32_t watermarkId) {
+  canvas::CartoonBox* box = shell_.canvasBox();
+  return box ? canvas::StampJpegBlocksOnCanvas(*box, background, backgroundId, watermarkId) : editor::Bytes{};
+}
+
 bool QtEditorHost::TemplateHasImage() {
   const canvas::CartoonObject* tmpl = shell_.templateObject();
   return tmpl && tmpl->TemplateImage().usable();

@@ -37,6 +37,8 @@ class QtEditorHost : public editor::EditorHost {
   int32_t GetObjectHeight(int32_t id) override;
   void SetObjectZoom(int32_t id, int32_t zoomX, int32_t zoomY) override;
   editor::Bytes CaptureRegion(int32_t x, int32_t y, int32_t width, int32_t height) override;
+  editor::Bytes StampBackgroundJpeg(const editor::Bytes& background, int32_t backgroundId,
+                                    int32_t watermarkId) override;
   editor::Bytes CaptureRegionJpeg(int32_t x, int32_t y, int32_t width, int32_t height,
                                   int32_t quality, const std::string& metadataFrom) override;
   bool TemplateHasImage() override;

@@ -3,9 +3,11 @@
 # 12 MP and one 48 MP photograph, one thread pinned to one core, then a batch
 # of 32 pictures of 12 MP at 1, 2, 4, 8 and all cores beside ImageMagick run
 # through xargs -P, and prints the ratios with the machine's load.
-#   bench/compare_peers.sh [RUNS] [single|batch]
+#   bench/compare_peers.sh [RUNS] [single|batch|blocks]
 #                                        (default 7 runs, medians, at least 7;
-#                                        both parts unless one is named)
+#                                        every part unless one is named)
+# The blocks part times JPEG to JPEG stamping block by block against
+# `jpegtran -copy all` and ImageMagick's `composite -dissolve`.
 # Needs imagemagick, libjpeg-turbo-progs, util-linux (taskset) and time.
 # Inputs are kept in $VANTREL_PEERS_DIR (default /tmp/vantrel-peers) and
 # reused on later runs; $VANTREL_PIN_CPU names the core (default: the last).
@@ -17,7 +19,7 @@ work=${VANTREL_PEERS_DIR:-/tmp/vantrel-peers}
 build=${VANTREL_BENCH_BUILD:-$root/build-peers}
 mkdir -p "$work"
 
-for tool in convert djpeg taskset /usr/bin/time; do
+for tool in convert composite djpeg jpegtran taskset /usr/bin/time; do
   command -v "$tool" >/dev/null || { echo "missing: $tool (imagemagick, libjpeg-turbo-progs, util-linux, time)"; exit 1; }
 done
 
@@ -141,6 +143,52 @@ MAGICK
   done
 }
 
+# ---- JPEG to JPEG block by block: one picture, one pinned thread ----------
+# vantrel-stamp's default for a JPEG background and JPEG output (only the
+# MCUs under the watermark are decoded and encoded again) against the
+# lossless floor, `jpegtran -copy all` of the same file (coefficients read
+# and written, nothing else), and against ImageMagick's `composite -dissolve`
+# to JPEG at quality 90. Quality-90 photographs at 4:2:0 and 4:4:4, 12 and
+# 48 MP, the 400 x 200 watermark at (300, 120); rounds alternate the tools.
+# File sizes: the output against the input.
+make_sampled() {  # name source sampling
+  [[ -s $work/$1 ]] && return
+  convert "$work/$2" -sampling-factor "$3" -interlace none -quality 90 "$work/$1"
+}
+blocks_single() {
+  make_sampled blk12_420.jpg bg12.jpg 2x2
+  make_sampled blk12_444.jpg bg12.jpg 1x1
+  make_sampled blk48_420.jpg bg48.jpg 2x2
+  make_sampled blk48_444.jpg bg48.jpg 1x1
+  : >"$work/times.txt"
+  local loads=() inputs=(12_420 12_444 48_420 48_444)
+  for ((i = 0; i < runs; i++)); do
+    for k in "${inputs[@]}"; do
+      local bg=$work/blk$k.jpg
+      loads+=("$(load)")
+      measure "blocks$k" "${pin[@]}" "$stamp" -j 1 -q --overwrite -w "$work/wm.png" -p 300,120 -t 50 \
+              -o "$work/out_blocks_$k.jpg" "$bg"
+      measure "jpegtran$k" "${pin[@]}" sh -c 'jpegtran -copy all "$1" > "$2"' sh "$bg" "$work/out_jpegtran_$k.jpg"
+      measure "composite$k" env MAGICK_THREAD_LIMIT=1 "${pin[@]}" composite -dissolve 50 -geometry +300+120 \
+              "$work/wm.png" "$bg" -quality 90 "$work/out_composite_$k.jpg"
+    done
+  done
+  echo "JPEG to JPEG: median of $runs alternating runs, pinned to core $cpu; load ${loads[0]} .. ${loads[-1]} on $(nproc) cores"
+  for k in "${inputs[@]}"; do
+    awk -v k="$k" -v b="$(median blocks$k 2)" -v t="$(median jpegtran$k 2)" -v c="$(median composite$k 2)" \
+        -v bm="$(median blocks$k 3)" -v insize="$(stat -c %s "$work/blk$k.jpg")" \
+        -v ob="$(stat -c %s "$work/out_blocks_$k.jpg")" -v ot="$(stat -c %s "$work/out_jpegtran_$k.jpg")" \
+        -v oc="$(stat -c %s "$work/out_composite_$k.jpg")" 'BEGIN{
+      split(k, p, "_")
+      printf "%2s MP %s: vantrel-stamp %.3f s %5.0f MB | jpegtran -copy all %.3f s | composite -dissolve %.3f s\n",
+        p[1], p[2], b, bm/1024, t, c
+      printf "       %.2fx jpegtran (goal <= 1.15x), %.2fx composite (goal <= 0.35x); sizes against the input %.1f MB: %.3fx, jpegtran %.3fx, composite %.3fx\n",
+        b/t, b/c, insize/1e6, ob/insize, ot/insize, oc/insize}'
+  done
+}
+
 part=${2:-all}
-[[ $part == batch ]] || stream_single
-[[ $part == single ]] || stream_batch
+[[ $part == all || $part == single ]] && stream_single
+[[ $part == all || $part == batch ]] && stream_batch
+[[ $part == all || $part == blocks ]] && blocks_single
+exit 0

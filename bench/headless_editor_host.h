@@ -101,6 +101,10 @@ class HeadlessEditorHost : public editor::EditorHost, public canvas::CanvasHost 
   int32_t GetObjectWidth(int32_t id) override { return box_->GetObjectWidth(id); }
   int32_t GetObjectHeight(int32_t id) override { return box_->GetObjectHeight(id); }
   void SetObjectZoom(int32_t id, int32_t zx, int32_t zy) override { box_->SetObjectZoom(id, zx, zy); }
+  editor::Bytes StampBackgroundJpeg(const editor::Bytes& background, int32_t backgroundId,
+                                    int32_t watermarkId) override {
+    return canvas::StampJpegBlocksOnCanvas(*box_, background, backgroundId, watermarkId);
+  }
   editor::Bytes CaptureRegion(int32_t x, int32_t y, int32_t w, int32_t h) override {
     return box_->CaptureRegion(x, y, w, h);
   }

@@ -11,6 +11,8 @@
 #include "canvas/cartoon_box.h"
 #include "picture/band_writers.h"
 #include "picture/metadata_edit.h"
+#include "picture/jpeg_block_stamp.h"
+#include "picture/orientation.h"
 #include "picture/picture_metadata.h"
 
 namespace vantrel::canvas {
@@ -95,6 +97,55 @@ std::vector<uint8_t> CaptureRegionAsJpeg(CartoonBox& box, int32_t x, int32_t y,
   } catch (const std::bad_alloc&) {
     return {};
   }
+}
+
+std::vector<uint8_t> StampJpegBlocksOnCanvas(canvas::CartoonBox& box, const std::vector<uint8_t>& background,
+                                             int32_t backgroundId, int32_t watermarkId) {
+  // The save is the client area: it must be the background picture, whole,
+  // at natural size, at the corner.
+  const std::optional<canvas::ObjectView> bg = box.Object(backgroundId);
+  if (!bg || !bg->visible || !bg->currentImage || !bg->currentImage->usable()) return {};
+  const picture::CanvasImage& shown = *bg->currentImage;
+  if (bg->x != 0 || bg->y != 0 || box.ClientWidth() != shown.width || box.ClientHeight() != shown.height)
+    return {};
+  const int32_t orientation = picture::StoredOrientation(background.data(), background.size());
+  int32_t storedW = 0, storedH = 0;
+  if (!picture::JpegStoredSize(background.data(), background.size(), &storedW, &storedH)) return {};
+  const bool swapped = orientation >= 5;
+  if ((swapped ? storedH : storedW) != shown.width || (swapped ? storedW : storedH) != shown.height) return {};
+
+  // The watermark as the canvas draws it over the background.
+  const uint32_t* pixels = nullptr;
+  int32_t w = 0, h = 0, alpha = 0;
+  uint32_t transparentColour = picture::NoColour;
+  int64_t x = 0, y = 0;
+  const std::optional<canvas::ObjectView> wm =
+      watermarkId != 0 ? box.Object(watermarkId) : std::optional<canvas::ObjectView>();
+  if (wm && wm->visible && wm->currentImage && wm->currentImage->usable()) {
+    if (wm->layer <= bg->layer) return {};  // under the background, or drawn in creation order
+    const picture::CanvasImage& image = *wm->currentImage;
+    const size_t index = static_cast<size_t>(wm->frameIndex);
+    const picture::ImageFrame& frame = image.frames[index < image.frames.size() ? index : 0];
+    pixels = frame.pixels.data();
+    w = image.width;
+    h = image.height;
+    alpha = wm->alpha;
+    transparentColour = frame.transparentColour;
+    x = static_cast<int64_t>(wm->x);
+    y = static_cast<int64_t>(wm->y);
+  }
+  picture::FrameMark mark(pixels, w, h, alpha, transparentColour, orientation,
+                          [x, y](int32_t, int32_t, int64_t* px, int64_t* py) {
+                            *px = x;
+                            *py = y;
+                          });
+  const picture::PictureMetadata metadata = picture::ReadPictureMetadata(background.data(), background.size());
+  const std::optional<picture::OutputMetadata> edited =
+      picture::MetadataForBlockStamp(background.data(), background.size(), metadata, picture::MetadataChoice{});
+  picture::BlockStampResult stamped =
+      picture::StampJpegBlocks(background.data(), background.size(), mark, edited ? &*edited : nullptr);
+  if (!stamped.stamped) return {};
+  return std::move(stamped.file);
 }
 
 }  // namespace vantrel::canvas

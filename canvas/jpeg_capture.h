@@ -23,4 +23,13 @@ std::vector<uint8_t> CaptureRegionAsJpeg(CartoonBox& box, int32_t x, int32_t y,
                                          int32_t width, int32_t height, int32_t quality,
                                          const std::string& metadataFrom = std::string());
 
+// The background JPEG file (the picture of the canvas object backgroundId)
+// with the object watermarkId stamped on block by block, as the canvas
+// composes it: placed where it stands on the background, blended with its
+// alpha and its frame's transparent colour, turned into the file's stored
+// frame when the file is stored turned. Empty bytes when the canvas does not
+// show the whole picture at natural size or the file cannot be stamped so.
+std::vector<uint8_t> StampJpegBlocksOnCanvas(CartoonBox& box, const std::vector<uint8_t>& background,
+                                             int32_t backgroundId, int32_t watermarkId);
+
 }  // namespace vantrel::canvas

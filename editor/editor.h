@@ -128,6 +128,9 @@ class Editor {
   bool backgroundHasPicture_ = false;
   // The file the current background came from.
   std::string backgroundPath_;
+  // The loaded background file's bytes, for a JPEG save that stamps its
+  // blocks; empty when they are not a JPEG's.
+  Bytes backgroundJpeg_;
 };
 
 }  // namespace vantrel::editor

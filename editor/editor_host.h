@@ -42,6 +42,14 @@ class EditorHost {
   // outputs carry them; empty bytes when it cannot be made.
   virtual Bytes CaptureRegionJpeg(int32_t x, int32_t y, int32_t width, int32_t height,
                                   int32_t quality, const std::string& metadataFrom) = 0;
+  // The JPEG file background (the background object's picture, as loaded)
+  // with the watermark object stamped on at the level of its DCT blocks, as
+  // the composition shows it: only the blocks under the watermark change,
+  // the rest of the file is the background's. Empty bytes when the file
+  // cannot be stamped so (the caller then saves the composition encoded
+  // anew) or when the canvas does not show the whole picture.
+  virtual Bytes StampBackgroundJpeg(const Bytes& background, int32_t backgroundId,
+                                    int32_t watermarkId) = 0;
   // Whether the template's picture, as last written, decoded to an image;
   // when it did not, the reason to show the user (empty when none is known).
   virtual bool TemplateHasImage() = 0;

@@ -50,6 +50,9 @@ void Editor::LoadBackgroundFile(const std::string& path) {
   Write(ids::kTemplate, prop::kTemplatePicture, Bytes{});
   // The background keeps its own black pixels.
   Write(ids::kTemplate, prop::kTemplateTransparentColor, kNoColour);
+  // A JPEG's bytes are kept for a JPEG save that changes only the blocks
+  // under the watermark.
+  Bytes jpeg = bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF ? bytes : Bytes{};
   Write(ids::kTemplate, prop::kTemplatePicture, std::move(bytes));
   // The new picture is decoded while the current background still stands,
   // so a file that gives no picture leaves the view as it was.
@@ -75,6 +78,7 @@ void Editor::LoadBackgroundFile(const std::string& path) {
   backgroundHasPicture_ = host_.GetObjectWidth(state_.BackgroundId) > 0 &&
                           host_.GetObjectHeight(state_.BackgroundId) > 0;
   backgroundPath_ = path;
+  backgroundJpeg_ = std::move(jpeg);
 
   RestoreWatermarkPicture(std::move(watermark));
 

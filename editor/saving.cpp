@@ -34,8 +34,14 @@ void Editor::OnSaveClicked() {
 
   const int32_t w = ReadInt(ids::kCanvas, prop::kWidth);
   const int32_t h = ReadInt(ids::kCanvas, prop::kHeight);
-  const Bytes bytes = target.jpeg ? host_.CaptureRegionJpeg(0, 0, w, h, kJpegQuality, backgroundPath_)
-                                  : host_.CaptureRegion(0, 0, w, h);
+  // A JPEG background saved as JPEG keeps its file: only the blocks under
+  // the watermark change. Where that cannot be done, the composition is
+  // encoded anew.
+  Bytes bytes;
+  if (target.jpeg && !backgroundJpeg_.empty())
+    bytes = host_.StampBackgroundJpeg(backgroundJpeg_, state_.BackgroundId, state_.WatermarkId);
+  if (bytes.empty())
+    bytes = target.jpeg ? host_.CaptureRegionJpeg(0, 0, w, h, kJpegQuality, backgroundPath_) : host_.CaptureRegion(0, 0, w, h);
   const bool written = !bytes.empty() && host_.WriteFileBytes(name, bytes);
 
   Write(ids::kScaleSlider, prop::kSliderPosition, saved);

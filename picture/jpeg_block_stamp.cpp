@@ -28,7 +28,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <utility>
 #include <vector>
+
+#include "picture/blend.h"
+#include "picture/orientation.h"
 
 namespace vantrel::picture {
 namespace {
@@ -537,6 +541,19 @@ BlockStampResult Stamp(Job* job, const uint8_t* data, size_t size, BlockMark& ma
 
 }  // namespace
 
+std::optional<OutputMetadata> MetadataForBlockStamp(const uint8_t* data, size_t size,
+                                                    const PictureMetadata& background,
+                                                    const MetadataChoice& choice) {
+  if (!choice.strip && !choice.stripGps && !ExifHasThumbnail(background.exif)) return std::nullopt;
+  int32_t width = 0, height = 0;
+  if (!JpegStoredSize(data, size, &width, &height)) return std::nullopt;
+  PictureMetadata withoutProfile = background;
+  withoutProfile.icc.clear();
+  OutputMetadata edited = EditMetadataForOutput(withoutProfile, choice, width, height, true);
+  if (!choice.strip) edited.icc = background.icc;
+  return edited;
+}
+
 bool JpegStoredSize(const uint8_t* data, size_t size, int32_t* width, int32_t* height) {
   const DecodeLimits limits;
   Job* job = NewJob(limits);
@@ -548,6 +565,41 @@ bool JpegStoredSize(const uint8_t* data, size_t size, int32_t* width, int32_t* h
   }
   DestroyJob(job);
   return ok;
+}
+
+FrameMark::FrameMark(const uint32_t* pixels, int32_t width, int32_t height, int32_t alpha,
+                     uint32_t transparentColour, int32_t orientation, Placer place)
+    : pixels_(pixels), width_(width), height_(height), alpha_(alpha),
+      transparentColour_(transparentColour), orientation_(orientation), place_(std::move(place)) {}
+
+std::optional<PixelRect> FrameMark::Place(int32_t width, int32_t height, std::string* reason) {
+  const bool swapped = orientation_ >= 5 && orientation_ <= 8;
+  int64_t x = 0, y = 0;
+  place_(swapped ? height : width, swapped ? width : height, &x, &y);
+  stored_ = StoredRect({x, y, x + width_, y + height_}, orientation_, width, height);
+  if (!pixels_ || width_ <= 0 || height_ <= 0) return PixelRect{};  // nothing shows
+  turned_.width = width_;
+  turned_.height = height_;
+  turned_.frames.assign(1, ImageFrame{});
+  ImageFrame& f = turned_.frames[0];
+  f.transparentColour = transparentColour_;
+  const size_t count = static_cast<size_t>(width_) * static_cast<size_t>(height_);
+  f.pixels = PixelBuffer(count);
+  std::memcpy(f.pixels.data(), pixels_, count * sizeof(uint32_t));
+  if (!TurnUpright(turned_, InverseOrientation(orientation_))) {
+    *reason = "no memory to turn the watermark into the stored frame";
+    return std::nullopt;
+  }
+  return stored_;
+}
+
+void FrameMark::Compose(uint32_t* pixels, int32_t left, int32_t top, int32_t width, int32_t height) {
+  const ImageFrame& f = turned_.frames[0];
+  BlendImage(pixels, width, height, f.pixels.data(), turned_.width, turned_.height,
+             static_cast<int32_t>(stored_.left - left), static_cast<int32_t>(stored_.top - top), 0, 0,
+             turned_.width, turned_.height, alpha_, f.transparentColour);
+  for (size_t i = 0, n = static_cast<size_t>(width) * static_cast<size_t>(height); i < n; ++i)
+    pixels[i] &= 0x00FFFFFFu;
 }
 
 int32_t InverseOrientation(int32_t orientation) {

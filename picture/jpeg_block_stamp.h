@@ -5,12 +5,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
 #include "picture/decode.h"
 #include "picture/image.h"
 #include "picture/metadata_edit.h"
+#include "picture/picture_metadata.h"
 
 namespace vantrel::picture {
 
@@ -36,6 +38,34 @@ class BlockMark {
   // rows top to bottom) whose first pixel is (left, top) of the picture.
   virtual void Compose(uint32_t* pixels, int32_t left, int32_t top, int32_t width,
                        int32_t height) = 0;
+};
+
+// One frame of pixels (words 0xTTRRGGBB, TT its own transparency)
+// composed as the canvas composes an object: blended with the object's
+// alpha and the frame's transparent colour, the fourth byte of every word
+// cleared, its top-left corner placed on the upright picture. A picture
+// stored turned (EXIF orientation 2 to 8) keeps its orientation: the frame
+// is turned into the stored frame and goes where its upright rectangle lies
+// there.
+class FrameMark : public BlockMark {
+ public:
+  // The frame's top-left corner on the upright picture of the given size.
+  using Placer = std::function<void(int32_t uprightWidth, int32_t uprightHeight, int64_t* x, int64_t* y)>;
+  // pixels: width x height words, kept by the caller while the mark lives.
+  FrameMark(const uint32_t* pixels, int32_t width, int32_t height, int32_t alpha,
+            uint32_t transparentColour, int32_t orientation, Placer place);
+
+  std::optional<PixelRect> Place(int32_t width, int32_t height, std::string* reason) override;
+  void Compose(uint32_t* pixels, int32_t left, int32_t top, int32_t width, int32_t height) override;
+
+ private:
+  const uint32_t* pixels_;
+  int32_t width_, height_, alpha_;
+  uint32_t transparentColour_;
+  int32_t orientation_;
+  Placer place_;
+  PixelRect stored_;
+  CanvasImage turned_;  // the frame turned into the stored frame
 };
 
 struct BlockStampResult {
@@ -64,6 +94,17 @@ struct BlockStampResult {
 BlockStampResult StampJpegBlocks(const uint8_t* data, size_t size, BlockMark& mark,
                                  const OutputMetadata* metadata = nullptr,
                                  const DecodeLimits& limits = DecodeLimits{});
+
+// What StampJpegBlocks is given as metadata for a background: nothing
+// (every marker copied byte for byte) unless choice (--strip, --strip-gps)
+// asks for less or the EXIF holds a thumbnail, which would show the
+// photograph without the mark; then the EXIF, XMP and colour profile edited
+// as every output's are, the orientation kept (the pixels stay as stored).
+// The colour profile is kept whatever its colour space, the output being in
+// the background's.
+std::optional<OutputMetadata> MetadataForBlockStamp(const uint8_t* data, size_t size,
+                                                    const PictureMetadata& background,
+                                                    const MetadataChoice& choice);
 
 // The stored width and height a JPEG's header gives; false when it cannot
 // be read.

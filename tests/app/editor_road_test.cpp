@@ -874,14 +874,24 @@ TEST_F(EditorRoadTest, SaveDialogSuggestsTheBackgroundAndJpgWritesAJpeg) {
     const cli::test::Picture reference = cli::test::ReadBmp32(bmp);
     ASSERT_EQ(jpeg.width, kBackgroundWidth);
     ASSERT_EQ(jpeg.height, kBackgroundHeight);
-    // The composition the BMP save holds, encoded by libjpeg at quality 92
-    // with its default settings, decodes to the very same pixels.
-    const cli::test::Picture encoded = cli::test::ReadJpeg(cli::test::MakeJpeg(
-        reference.width, reference.height, 92, [&](int32_t x, int32_t y) { return reference.at(x, y); }));
-    EXPECT_TRUE(jpeg.pixels == encoded.pixels) << "the same composition";
+    // The background is a JPEG: its file is kept and only the blocks under
+    // the watermark change (the re-encode of other backgrounds at quality
+    // 92 is shown by the JPEG save tests). Far from the watermark the saved
+    // file decodes to the background itself; it keeps the background's
+    // tables; it holds the composition the BMP save holds.
+    const cli::test::Picture original = cli::test::ReadJpeg(jpeg_);
+    const int32_t id = State().WatermarkId;
+    const int32_t left = Box().GetObjectLeft(id), top = Box().GetObjectTop(id);
+    const int32_t right = left + Box().GetObjectWidth(id), bottom = top + Box().GetObjectHeight(id);
+    int far = 0;
+    for (int32_t y = 0; y < jpeg.height; ++y)
+      for (int32_t x = 0; x < jpeg.width; ++x)
+        if ((x < left - 17 || x >= right + 17 || y < top - 17 || y >= bottom + 17) &&
+            !(jpeg.at(x, y) == original.at(x, y)))
+          ++far;
+    EXPECT_EQ(far, 0) << "pixels changed far from the watermark";
     EXPECT_LT(MeanDifference(jpeg, reference), 3.0);
-    EXPECT_EQ(QuantTables(bytes), QuantTables(cli::test::MakeJpeg(8, 8, 92, BackgroundPixel)))
-        << "libjpeg's tables of quality 92";
+    EXPECT_EQ(QuantTables(bytes), QuantTables(jpeg_)) << "the background's own tables";
     EXPECT_LT(bytes.size(), bmp.size() / 4);
   }
 }
@@ -933,20 +943,25 @@ TEST_F(EditorRoadTest, JpegSaveOfASidewaysPhotographIsUprightWithItsMetadata) {
   Click(ids::kSaveButton);
   ASSERT_EQ(script.seen().size(), 2u);
   const std::vector<uint8_t> saved = cli::test::ReadAll(Path("保存.jpg").toStdString());
-  const cli::test::Picture picture = cli::test::ReadJpeg(saved);
-  ASSERT_EQ(picture.width, 80);
-  ASSERT_EQ(picture.height, 60);
+  // A JPEG background saved as JPEG keeps its file, stored as it was: only
+  // the blocks under the watermark change and the orientation tag stays, so
+  // a viewer shows it upright.
+  const picture::CanvasImage shown = picture::DecodePicture(saved, picture::NoColour, false);
+  ASSERT_TRUE(shown.usable());
+  ASSERT_EQ(shown.width, 80);
+  ASSERT_EQ(shown.height, 60);
+  auto red = [&](int32_t x, int32_t y) { return (shown.frames[0].pixels[static_cast<size_t>(y) * 80 + x] >> 16) & 0xFF; };
   // The stored top-left corner (red) is the upright top-right one.
-  EXPECT_GT(picture.at(75, 5).r, 200);
-  EXPECT_LT(picture.at(5, 5).r, 100);
+  EXPECT_GT(red(75, 5), 200u);
+  EXPECT_LT(red(5, 5), 100u);
   const picture::PictureMetadata m = picture::ReadPictureMetadata(saved.data(), saved.size());
   auto tags = vantrel::testing::ReadExifTags(m.exif);
-  EXPECT_EQ(tags["Exif.Image.Orientation"], "1");
+  EXPECT_EQ(tags["Exif.Image.Orientation"], "6");
   EXPECT_EQ(tags["Exif.Image.Make"], "Vantrel Test Camera");
-  EXPECT_EQ(tags["Exif.Photo.PixelXDimension"], "80");
+  EXPECT_EQ(tags["Exif.Photo.PixelXDimension"], "60") << "the stored width";
   EXPECT_EQ(tags.count("Exif.GPSInfo.GPSLatitude"), 1u);
   for (const auto& [key, value] : tags) EXPECT_NE(key.rfind("Exif.Thumbnail.", 0), 0u) << key;
-  EXPECT_EQ(vantrel::testing::ReadXmpProperties(m.xmp)["Xmp.tiff.Orientation"], "1");
+  EXPECT_EQ(vantrel::testing::ReadXmpProperties(m.xmp)["Xmp.tiff.Orientation"], "6");
   EXPECT_EQ(m.icc, stored.metadata.icc);
 }
 

@@ -287,6 +287,13 @@ class FakeEditorHost : public EditorHost {
     if (w == 0 || h == 0) return {};
     return ToBytes("BMP " + std::to_string(w) + "x" + std::to_string(h));
   }
+  // Records the background it was given; answers blockStampResult.
+  Bytes StampBackgroundJpeg(const Bytes& background, int32_t backgroundId, int32_t watermarkId) override {
+    log.push_back("blocks(" + std::to_string(background.size()) + "," + std::to_string(backgroundId) + "," +
+                  std::to_string(watermarkId) + ")");
+    return blockStampResult;
+  }
+  Bytes blockStampResult;
   Bytes CaptureRegionJpeg(int32_t x, int32_t y, int32_t width, int32_t height, int32_t quality,
                           const std::string& metadataFrom) override {
     jpegMetadataFrom.push_back(metadataFrom);

@@ -355,5 +355,56 @@ TEST_F(EditorTest, JpegSaveTakesTheMetadataOfTheBackgroundShown) {
   EXPECT_EQ(host.Calls("writefile").size(), 3u);
 }
 
+// A JPEG background saved as JPEG asks the host for the file stamped block
+// by block, with the background's own bytes, and writes what it gives;
+// when it gives nothing, or for other backgrounds and BMP saves, the
+// composition is captured as before.
+struct BlockSaveCase {
+  const char* name;
+  bool jpegBackground;  // the file's bytes start as a JPEG's
+  const char* chosen;
+  const char* blockResult;  // what the host's block stamp gives ("" nothing)
+  bool asksForBlocks;
+  const char* written;
+};
+void PrintTo(const BlockSaveCase& c, std::ostream* os) { *os << c.name; }
+
+const BlockSaveCase kBlockSaveCases[] = {
+    {"JpegBackgroundToJpeg", true, "/out/r.jpg", "BLOCKS", true, "BLOCKS"},
+    {"JpegBackgroundToJpegBlocksRefused", true, "/out/r.jpg", "", true, "JPEG 800x600 q92"},
+    {"JpegBackgroundToBmp", true, "/out/r.bmp", "BLOCKS", false, "BMP 800x600"},
+    {"OtherBackgroundToJpeg", false, "/out/r.jpg", "BLOCKS", false, "JPEG 800x600 q92"},
+};
+
+class BlockSaveTest : public EditorTest, public ::testing::WithParamInterface<BlockSaveCase> {};
+
+TEST_P(BlockSaveTest, JpegBackgroundKeepsItsFileWhereTheHostCan) {
+  const BlockSaveCase& c = GetParam();
+  // The fake's file bytes are its name: this one starts as a JPEG does.
+  const std::string background = c.jpegBackground ? "\xFF\xD8\xFFphoto.jpg" : "photo.bmp";
+  LoadBackground(background, 800, 600);
+  LoadWatermark("mark.png", 20, 20);
+  host.blockStampResult = ToBytes(c.blockResult);
+  host.log.clear();
+  Save(c.chosen);
+  // The background's bytes and object; the watermark as it stands at the
+  // save (stamped anew there at natural size).
+  const std::string asked =
+      "blocks(" + std::to_string(background.size()) + "," + std::to_string(editor.state().BackgroundId) + ",";
+  if (c.asksForBlocks) {
+    const std::vector<std::string> calls = host.Calls("blocks");
+    ASSERT_EQ(calls.size(), 1u) << c.name;
+    EXPECT_EQ(calls[0].rfind(asked, 0), 0u) << c.name << ": " << calls[0];
+    EXPECT_NE(calls[0], asked + "0)") << c.name << ": the watermark is named";
+  } else {
+    EXPECT_TRUE(host.Calls("blocks").empty()) << c.name;
+  }
+  EXPECT_EQ(host.files[c.chosen], ToBytes(c.written)) << c.name;
+  EXPECT_THAT(host.messages.back(), std::string("文件 ") + c.chosen + "  保持成功") << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BlockSaveTest, ::testing::ValuesIn(kBlockSaveCases),
+                         vantrel::testing::ParamCaseName());
+
 }  // namespace
 }  // namespace vantrel::editor::testing
