@@ -47,6 +47,16 @@ void PngWarningSilently(png_structp png, png_const_charp message) {
   if (std::strstr(message, "user limit")) job->failure = DecodeFailure::kTooLarge;
 }
 
+// libpng's memory comes from operator new like the decoders' own, so a
+// replaced allocator (the tests' recorder among them) sees all of a decode.
+// No memory is a picture too large.
+png_voidp PngAllocate(png_structp png, png_alloc_size_t bytes) {
+  void* p = ::operator new(bytes, std::nothrow);
+  if (!p && png) static_cast<PngJob*>(png_get_mem_ptr(png))->failure = DecodeFailure::kTooLarge;
+  return p;
+}
+void PngFree(png_structp, png_voidp p) { ::operator delete(p); }
+
 // Copies the next bytes of the file; a read past its end is a library error.
 void ReadFromMemory(png_structp png, png_bytep out, size_t count) {
   auto* job = static_cast<PngJob*>(png_get_io_ptr(png));
@@ -60,8 +70,8 @@ void ReadFromMemory(png_structp png, png_bytep out, size_t count) {
 // interlaced images, as the words B, G, R, TT themselves).
 // Returns false on any library error.
 bool ReadPngHeader(PngJob* job) {
-  job->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, job, PngErrorSilently,
-                                    PngWarningSilently);
+  job->png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, job, PngErrorSilently,
+                                      PngWarningSilently, job, PngAllocate, PngFree);
   job->failure = DecodeFailure::kTooLarge;  // no memory for the library's structures
   if (!job->png) return false;
   job->info = png_create_info_struct(job->png);
@@ -70,6 +80,12 @@ bool ReadPngHeader(PngJob* job) {
   if (setjmp(png_jmpbuf(job->png))) return false;
 
   png_set_user_limits(job->png, kMaxPngSide, kMaxPngSide);
+  // Text, colour profiles, suggested palettes and the like do not change the
+  // pixels; libpng skips them unread instead of allocating what their
+  // lengths claim (a 200-byte file may claim a text of 2 GB).
+  static const png_byte kSkipped[] = "tEXt\0zTXt\0iTXt\0iCCP\0sPLT\0eXIf\0pCAL\0sCAL\0hIST";
+  png_set_keep_unknown_chunks(job->png, PNG_HANDLE_CHUNK_NEVER, kSkipped,
+                              static_cast<int>(sizeof kSkipped / 5));
   png_set_read_fn(job->png, job, ReadFromMemory);
   png_read_info(job->png, job->info);
 

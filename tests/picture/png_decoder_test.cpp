@@ -6,6 +6,7 @@
 #include <string>
 
 #include "picture/decode.h"
+#include "tests/support/failing_allocations.h"
 #include "tests/support/picture_writers.h"
 
 namespace vantrel::picture {
@@ -241,6 +242,61 @@ TEST(DecodePng, HostileSizesGiveNothing) {
                         {"16385 x 16384", 16385, 16384}, {"zero width", 0, 5}};
   for (const Case& c : cases) {
     EXPECT_FALSE(Decode(HeaderOnlyPng(c.w, c.h)).has_value()) << c.name;
+  }
+}
+
+// A chunk of the given type and data with its CRC.
+std::vector<uint8_t> Chunk(const char* type, const std::vector<uint8_t>& data) {
+  std::vector<uint8_t> c;
+  for (int shift = 24; shift >= 0; shift -= 8) c.push_back(static_cast<uint8_t>(data.size() >> shift));
+  c.insert(c.end(), type, type + 4);
+  c.insert(c.end(), data.begin(), data.end());
+  const uLong crc = crc32(0, c.data() + 4, static_cast<uInt>(4 + data.size()));
+  for (int shift = 24; shift >= 0; shift -= 8) c.push_back(static_cast<uint8_t>(crc >> shift));
+  return c;
+}
+
+// Text, colour profiles and the other chunks that do not change the pixels
+// are skipped unread: one that claims gigabytes in a file of a few dozen
+// bytes costs nothing, and real ones leave the pixels as they are.
+TEST(DecodePng, ChunksThatDoNotChangeThePixelsCostNothing) {
+  PngFixture f;
+  f.width = 2;
+  f.height = 1;
+  f.rows = {0, 10, 20, 30, 40, 50, 60};
+  const std::vector<uint8_t> plain = WritePng(f);
+  const std::optional<CanvasImage> expected = Decode(plain);
+  ASSERT_TRUE(expected);
+  const size_t afterHeader = 8 + 25;  // signature and IHDR
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> insert;  // after IHDR
+    bool decodes;
+  };
+  std::vector<uint8_t> claimsTwoGigabytes = {0x6D, 0x69, 0x6C, 0x25};  // 1835627557 bytes
+  claimsTwoGigabytes.insert(claimsTwoGigabytes.end(), {'t', 'E', 'X', 't', 'a', 'b', 'c'});
+  std::vector<uint8_t> texts = Chunk("tEXt", {'T', 'i', 't', 'l', 'e', 0, 'x'});
+  const std::vector<uint8_t> profile = Chunk("iCCP", {'p', 0, 0, 0x78, 0x9C, 0x03, 0, 0, 0, 0, 1});
+  texts.insert(texts.end(), profile.begin(), profile.end());
+  const Case cases[] = {
+      {"a text claiming 1.8 GB", claimsTwoGigabytes, false},
+      {"a text and a colour profile", texts, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> file = plain;
+    file.insert(file.begin() + afterHeader, c.insert.begin(), c.insert.end());
+    testing::RecordLargestAllocation record;
+    DecodeFailure failure = DecodeFailure::kNone;
+    const std::optional<CanvasImage> image =
+        DecodePng(file.data(), file.size(), NoColour, false, &failure);
+    EXPECT_LT(record.largest(), size_t{1} << 20);
+    ASSERT_EQ(image.has_value(), c.decodes);
+    if (image) {
+      EXPECT_EQ(image->frames[0].pixels, expected->frames[0].pixels);
+    } else {
+      EXPECT_EQ(failure, DecodeFailure::kDamaged);
+    }
   }
 }
 
