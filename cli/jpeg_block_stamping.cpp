@@ -41,8 +41,15 @@ BlockStampAttempt StampJpegBlocksInto(const picture::PictureBytes& bytes,
                                       const std::string& output, picture::AtomicOutputFile& out) {
   BlockStampAttempt attempt;
   const picture::PictureMetadata background = picture::ReadPictureMetadata(bytes.data(), bytes.size());
-  const std::unique_ptr<picture::BlockMark> mark =
-      MakeWatermarkBlocks(watermark, placement, picture::ExifOrientation(background.exif));
+  const int32_t orientation = picture::ExifOrientation(background.exif);
+  // The blocks stay in the stored frame, which only the EXIF orientation
+  // turns upright; --strip keeps no EXIF, so a photograph stored turned is
+  // composed upright and encoded whole instead of coming out sideways.
+  if (choice.strip && orientation != 1) {
+    attempt.note = "composed and encoded whole: --strip leaves no orientation tag to show it upright";
+    return attempt;
+  }
+  const std::unique_ptr<picture::BlockMark> mark = MakeWatermarkBlocks(watermark, placement, orientation);
   const std::optional<picture::OutputMetadata> edited =
       picture::MetadataForBlockStamp(bytes.data(), bytes.size(), background, choice);
   if (edited) attempt.notes = edited->notes;

@@ -440,5 +440,62 @@ TEST_P(JpegToJpegWhole, ComposesAndEncodesThePictureAnew) {
 INSTANTIATE_TEST_SUITE_P(Options, JpegToJpegWhole, ::testing::ValuesIn(kWholeCases),
                          [](const auto& info) { return vantrel::testing::CaseName(info.param.name); });
 
+// A photograph stored turned comes out upright, with the mark where it was
+// asked for, whatever of its metadata is kept: the block stamp keeps the
+// stored frame and its orientation tag, and where nothing of the EXIF is
+// kept (--strip) the picture is composed upright and encoded whole.
+struct TurnedCase {
+  const char* name;
+  int32_t orientation;
+  std::vector<std::string> options;
+  bool orientationTagKept;
+};
+
+const TurnedCase kTurnedCases[] = {
+    {"quarter_turn_all_kept", 6, {}, true},
+    {"quarter_turn_strip_gps", 6, {"--strip-gps"}, true},
+    {"quarter_turn_strip", 6, {"--strip"}, false},
+    {"half_turn_strip", 3, {"--strip"}, false},
+    {"mirrored_diagonally_strip", 7, {"--strip"}, false},
+};
+void PrintTo(const TurnedCase& c, std::ostream* os) { *os << c.name; }
+
+class JpegToJpegTurned : public JpegToJpeg, public ::testing::WithParamInterface<TurnedCase> {};
+
+TEST_P(JpegToJpegTurned, ShowsUprightWithTheMarkInPlace) {
+  const TurnedCase& c = GetParam();
+  const std::vector<uint8_t> background = MakeBackground(BackgroundKind{"yuv444", 3, 1, 1}, c.orientation);
+  ASSERT_FALSE(background.empty());
+  test::WriteAll(Path("bg.jpg"), background);
+  test::WriteAll(Path("wm.png"), MakeWatermark(false));
+  std::vector<std::string> args = {"-q", "-w", Path("wm.png"), "-t", "0", "-g", "bottom-right", "-o", Path("out.jpg")};
+  args.insert(args.end(), c.options.begin(), c.options.end());
+  args.push_back(Path("bg.jpg"));
+  std::string err;
+  ASSERT_EQ(Run(args, &err), 0) << c.name << ": " << err;
+  const std::vector<uint8_t> out = test::ReadAll(Path("out.jpg"));
+  EXPECT_EQ(picture::StoredOrientation(out.data(), out.size()), c.orientationTagKept ? c.orientation : 1)
+      << c.name;
+
+  const auto watermark = MakeWatermarkTemplate(MakeWatermark(false));
+  const Placement placement{Anchor::kBottomRight, 0, 0, 0};
+  int32_t uw = 0, uh = 0;
+  const std::vector<uint32_t> canvas = CanvasComposition(background, *watermark, placement, 0, &uw, &uh);
+  ASSERT_FALSE(canvas.empty());
+  int32_t ow = 0, oh = 0;
+  const std::vector<uint32_t> shown = DecodeUpright(out, &ow, &oh);
+  ASSERT_EQ(ow, uw) << c.name;
+  ASSERT_EQ(oh, uh) << c.name;
+  // The opaque part of the mark, at the upright bottom-right corner, and the
+  // whole picture are as the canvas composes them, within the encoding's
+  // error.
+  const PixelRect mark{uw - 41 + 3, uh - 27 + 5, uw, uh};
+  EXPECT_GE(Psnr(shown, canvas, uw, mark), 30.0) << c.name;
+  EXPECT_GE(Psnr(shown, canvas, uw, PixelRect{0, 0, uw, uh}), 30.0) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Orientations, JpegToJpegTurned, ::testing::ValuesIn(kTurnedCases),
+                         [](const auto& info) { return vantrel::testing::CaseName(info.param.name); });
+
 }  // namespace
 }  // namespace vantrel::cli
