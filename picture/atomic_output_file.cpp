@@ -147,6 +147,14 @@ bool AtomicOutputFile::Commit(bool overwrite, std::string* error) {
   }
   stream_ = nullptr;
   fd_ = -1;
+  // Only a file (or a link, which is replaced itself) is replaced: a
+  // device such as /dev/null, a FIFO or a socket under the target's name
+  // is left as it is, not turned into a file.
+  struct stat existing {};
+  const bool special = overwrite && ::lstat(target_.c_str(), &existing) == 0 &&
+                       !S_ISREG(existing.st_mode) && !S_ISLNK(existing.st_mode) &&
+                       !S_ISDIR(existing.st_mode);
+  if (!err && special) err = ENOTSUP;
   if (!err) {
     if (overwrite) {
       if (rename(temp_.c_str(), target_.c_str()) != 0) err = errno;
@@ -161,7 +169,7 @@ bool AtomicOutputFile::Commit(bool overwrite, std::string* error) {
     }
   }
   if (err) {
-    *error = err == EEXIST ? "exists" : Reason(err);
+    *error = special ? "not a regular file" : err == EEXIST ? "exists" : Reason(err);
     Discard();
     return false;
   }

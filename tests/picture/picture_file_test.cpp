@@ -15,6 +15,9 @@
 #include <set>
 #include <string>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -101,6 +104,53 @@ TEST_F(PictureFileTest, FailuresLeaveEverythingAsItWas) {
     EXPECT_TRUE(fs::is_directory(dir_ / "folder.bmp")) << c.name;
     EXPECT_EQ(ReadFileBytes(Path("folder.bmp/inside")), B("x")) << c.name;
     EXPECT_EQ(ReadFileBytes(Path("keep.bmp")), B("earlier")) << c.name;
+  }
+}
+
+// Replacing is for files: a FIFO, a socket or a device under the target's
+// name (an output named /dev/null) stays what it was and no temporary is
+// left.
+TEST_F(PictureFileTest, ReplacesNothingButAFile) {
+  struct Case {
+    const char* name;
+    bool (*make)(const std::string& path);
+    mode_t type;
+  };
+  const std::vector<Case> cases = {
+      {"FIFO", [](const std::string& p) { return ::mkfifo(p.c_str(), 0644) == 0; }, S_IFIFO},
+      {"socket",
+       [](const std::string& p) {
+         sockaddr_un address {};
+         address.sun_family = AF_UNIX;
+         if (p.size() >= sizeof address.sun_path) return false;
+         std::memcpy(address.sun_path, p.c_str(), p.size() + 1);
+         const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+         const bool bound = s >= 0 && ::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+         if (s >= 0) ::close(s);
+         return bound;
+       },
+       S_IFSOCK},
+      // A copy of /dev/null; making one takes root, as replacing the real one would.
+      {"character device", [](const std::string& p) { return ::mknod(p.c_str(), S_IFCHR | 0644, makedev(1, 3)) == 0; },
+       S_IFCHR},
+  };
+  for (const auto& c : cases) {
+    const std::string path = Path("out.bmp");
+    if (!c.make(path)) {
+      EXPECT_NE(c.type, S_IFIFO) << c.name << ": " << std::strerror(errno);
+      continue;
+    }
+    AtomicOutputFile file;
+    std::string error;
+    ASSERT_TRUE(file.Open(path, &error)) << c.name << ": " << error;
+    ASSERT_TRUE(file.WriteAll("new", 3)) << c.name;
+    EXPECT_FALSE(file.Commit(true, &error)) << c.name;
+    EXPECT_EQ(error, "not a regular file") << c.name;
+    struct stat st {};
+    ASSERT_EQ(::lstat(path.c_str(), &st), 0) << c.name;
+    EXPECT_EQ(st.st_mode & S_IFMT, c.type) << c.name;
+    EXPECT_EQ(Entries(), std::set<std::string>{"out.bmp"}) << c.name;
+    ::unlink(path.c_str());
   }
 }
 
