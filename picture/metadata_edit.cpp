@@ -51,13 +51,18 @@ bool IsIntegerType(Exiv2::TypeId type) {
          type == Exiv2::signedShort || type == Exiv2::signedLong;
 }
 
-// "YYYY:MM:DD..." as YYYYMMDD; nothing for anything else or an unset date.
+// "YYYY:MM:DD..." as YYYYMMDD; nothing for anything else, an unset date
+// or one with no such month or day (a camera's clock gone wrong), so that
+// the file's own date is taken instead.
 std::optional<std::string> DateDigits(const std::string& text) {
   if (text.size() < 10 || text[4] != ':' || text[7] != ':') return std::nullopt;
   std::string digits = text.substr(0, 4) + text.substr(5, 2) + text.substr(8, 2);
   for (char c : digits)
     if (c < '0' || c > '9') return std::nullopt;
-  if (digits.compare(4, 4, "0000") == 0 || digits.compare(0, 4, "0000") == 0) return std::nullopt;
+  if (digits.compare(0, 4, "0000") == 0) return std::nullopt;
+  const int month = (digits[4] - '0') * 10 + (digits[5] - '0');
+  const int day = (digits[6] - '0') * 10 + (digits[7] - '0');
+  if (month < 1 || month > 12 || day < 1 || day > 31) return std::nullopt;
   return digits;
 }
 

@@ -131,6 +131,32 @@ INSTANTIATE_TEST_SUITE_P(Kinds, PictureMetadataReadTest,
                          ::testing::Values(ReadCase{"jpeg", false}, ReadCase{"png", true}),
                          testing::ParamCaseName());
 
+// The date taken as YYYYMMDD for output names; a date that is unset or is
+// no calendar date gives none, so the file's own date is used instead.
+TEST(ExifDateTaken, GivesOnlyCalendarDates) {
+  struct Case {
+    const char* name;
+    const char* stored;
+    std::optional<std::string> expected;
+  };
+  const Case cases[] = {
+      {"ordinary", "2023:07:14 10:20:30", "20230714"},
+      {"last day of the year", "1999:12:31 23:59:59", "19991231"},
+      {"unset", "0000:00:00 00:00:00", std::nullopt},
+      {"blank", "    :  :     :  :  ", std::nullopt},
+      {"month 13", "2024:13:05 10:00:00", std::nullopt},
+      {"month 0", "2024:00:05 10:00:00", std::nullopt},
+      {"day 0", "2024:02:00 10:00:00", std::nullopt},
+      {"day 45", "2024:03:45 10:00:00", std::nullopt},
+      {"not a date", "garbage", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    testing::ExifFixture exif;
+    exif.dateTaken = c.stored;
+    EXPECT_EQ(ExifDateTaken(testing::MakeExif(exif)), c.expected) << c.name;
+  }
+}
+
 TEST(PictureMetadataRead, JpegCutShortStillGivesItsExif) {
   const FixtureMetadata stored = FullMetadata();
   std::vector<uint8_t> file = Jpeg(90, 3, 2, 2, stored);
