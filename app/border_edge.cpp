@@ -1,9 +1,9 @@
 #include "app/border_edge.h"
 
+#include <qdrawutil.h>
 #include <QPainter>
 #include <QPalette>
 #include <QRect>
-#include <qdrawutil.h>
 
 namespace vantrel::app {
 

@@ -18,7 +18,8 @@ constexpr int kTimerMs = 5;
 }  // namespace
 
 CanvasWidget::CanvasWidget(const ControlDescription& d, QWidget* parent)
-    : QWidget(parent), Control(d.id, d.type, d.name, d.events),
+    : QWidget(parent),
+      Control(d.id, d.type, d.name, d.events),
       s_(std::get<CartoonBoxSettings>(d.settings)) {
   clock_.start();
   // Everything visible comes from the paint handler: no background erase.
@@ -45,7 +46,9 @@ CanvasWidget::~CanvasWidget() {
   box_.reset();
 }
 
-int32_t CanvasWidget::Inset() const { return canvas::BorderInset(box_ ? box_->border() : s_.border); }
+int32_t CanvasWidget::Inset() const {
+  return canvas::BorderInset(box_ ? box_->border() : s_.border);
+}
 
 void CanvasWidget::InvalidateRect(const canvas::ClientRect& r) {
   if (r.empty()) return;
@@ -112,15 +115,19 @@ bool CanvasWidget::PointerOnShownCanvas(const QPointF& global) const {
 
 void CanvasWidget::mousePressEvent(QMouseEvent* e) {
   const QPoint p = e->position().toPoint() - QPoint(Inset(), Inset());
-  if (e->button() == Qt::LeftButton) box_->OnLeftButtonDown(p.x(), p.y());
-  else if (e->button() == Qt::RightButton) box_->OnRightButtonDown(p.x(), p.y());
+  if (e->button() == Qt::LeftButton)
+    box_->OnLeftButtonDown(p.x(), p.y());
+  else if (e->button() == Qt::RightButton)
+    box_->OnRightButtonDown(p.x(), p.y());
 }
 
 void CanvasWidget::mouseReleaseEvent(QMouseEvent* e) {
   if (!PointerOnShownCanvas(e->globalPosition())) return;
   const QPoint p = e->position().toPoint() - QPoint(Inset(), Inset());
-  if (e->button() == Qt::LeftButton) box_->OnLeftButtonUp(p.x(), p.y());
-  else if (e->button() == Qt::RightButton) box_->OnRightButtonUp(p.x(), p.y());
+  if (e->button() == Qt::LeftButton)
+    box_->OnLeftButtonUp(p.x(), p.y());
+  else if (e->button() == Qt::RightButton)
+    box_->OnRightButtonUp(p.x(), p.y());
 }
 
 void CanvasWidget::mouseDoubleClickEvent(QMouseEvent* e) {

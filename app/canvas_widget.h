@@ -18,9 +18,19 @@ namespace vantrel::app {
 class CanvasWidget : public QWidget, public Control, public canvas::CanvasHost {
  public:
   enum Property : int32_t {
-    kBorder = 8, kBackColor = 9, kPic = 10, kPicDrawMode = 11, kPenStyle = 12, kDrawRop2 = 13,
-    kPenWidth = 14, kPenColor = 15, kBrushStyle = 16, kBrushColor = 17, kForeColor = 18,
-    kFillColor = 19, kFont = 20,
+    kBorder = 8,
+    kBackColor = 9,
+    kPic = 10,
+    kPicDrawMode = 11,
+    kPenStyle = 12,
+    kDrawRop2 = 13,
+    kPenWidth = 14,
+    kPenColor = 15,
+    kBrushStyle = 16,
+    kBrushColor = 17,
+    kForeColor = 18,
+    kFillColor = 19,
+    kFont = 20,
   };
 
   CanvasWidget(const ControlDescription& d, QWidget* parent);

@@ -41,7 +41,8 @@ QStringList QtNameFilters(const std::vector<std::pair<std::string, std::string>>
 }
 
 CommonDialog::CommonDialog(const ControlDescription& d, QWidget* parent)
-    : QWidget(parent), Control(d.id, d.type, d.name, d.events),
+    : QWidget(parent),
+      Control(d.id, d.type, d.name, d.events),
       s_(std::get<CommonDlgSettings>(d.settings)) {
   ApplyPlace(d);
 }
@@ -88,7 +89,8 @@ bool CommonDialog::Run(QWidget* owner) {
   const bool confirmed = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
   if (focus) focus->setFocus();
   if (!confirmed) return false;
-  const QString chosen = QDir::toNativeSeparators(QFileInfo(dialog.selectedFiles().first()).absoluteFilePath());
+  const QString chosen =
+      QDir::toNativeSeparators(QFileInfo(dialog.selectedFiles().first()).absoluteFilePath());
   if (!save && s_.pathMustExist && !QFileInfo(chosen).dir().exists()) return false;
   s_.fileName = chosen.toStdString();
   lastFolder_ = QFileInfo(chosen).path();

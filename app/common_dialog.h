@@ -24,9 +24,18 @@ QStringList QtNameFilters(const std::vector<std::pair<std::string, std::string>>
 class CommonDialog : public QWidget, public Control {
  public:
   enum Property : int32_t {
-    kDialogType = 8, kTitle = 9, kFileName = 10, kFilter = 11, kFilterIndex = 12,
-    kInitialDir = 13, kDefaultExt = 14, kCreatePrompt = 15, kFileMustExist = 16,
-    kOverwritePrompt = 17, kPathMustExist = 18, kKeepCurrentDir = 19,
+    kDialogType = 8,
+    kTitle = 9,
+    kFileName = 10,
+    kFilter = 11,
+    kFilterIndex = 12,
+    kInitialDir = 13,
+    kDefaultExt = 14,
+    kCreatePrompt = 15,
+    kFileMustExist = 16,
+    kOverwritePrompt = 17,
+    kPathMustExist = 18,
+    kKeepCurrentDir = 19,
   };
   // The name field holds at most this many characters.
   static constexpr int kMaxFileNameChars = 260;

@@ -23,7 +23,13 @@ using shared::PropertyValue;
 
 // Common property numbers.
 enum CommonProperty : int32_t {
-  kLeft = 0, kTop = 1, kWidth = 2, kHeight = 3, kTag = 4, kVisible = 5, kDisable = 6,
+  kLeft = 0,
+  kTop = 1,
+  kWidth = 2,
+  kHeight = 3,
+  kTag = 4,
+  kVisible = 5,
+  kDisable = 6,
   kMousePointer = 7,
 };
 

@@ -57,7 +57,8 @@ void BindEditor(Shell& shell, editor::Editor& editor) {
                     [e](Args a) { e->OnObjectLeftPressed(Arg(a, 0)); });
   shell.BindHandler(Handler::OnObjectLeftReleased,
                     [e](Args a) { e->OnObjectLeftReleased(Arg(a, 0), Arg(a, 1)); });
-  shell.BindHandler(Handler::OnLeaveObject, [e](Args a) { e->OnLeaveObject(Arg(a, 0), Arg(a, 1)); });
+  shell.BindHandler(Handler::OnLeaveObject,
+                    [e](Args a) { e->OnLeaveObject(Arg(a, 0), Arg(a, 1)); });
   shell.BindHandler(Handler::OnCanvasMouseMoved,
                     [e](Args a) { e->OnCanvasMouseMoved(Arg(a, 0), Arg(a, 1), Arg(a, 2)); });
 }

@@ -1,10 +1,10 @@
 #include "app/label_control.h"
 
 #include <QFontInfo>
-#include <algorithm>
 #include <QPainter>
 #include <QPalette>
 #include <QTextLayout>
+#include <algorithm>
 
 namespace vantrel::app {
 namespace {
@@ -15,7 +15,8 @@ constexpr int kGuiFontPoints = 9;
 }  // namespace
 
 LabelControl::LabelControl(const ControlDescription& d, QWidget* parent)
-    : QLabel(parent), Control(d.id, d.type, d.name, d.events),
+    : QLabel(parent),
+      Control(d.id, d.type, d.name, d.events),
       settings_(std::get<LabelSettings>(d.settings)) {
   // Carriage return and line feed pairs are line breaks.
   QString text = QString::fromStdString(settings_.text);

@@ -27,8 +27,10 @@ constexpr int kFrameSettleMs = 250;
 MainWindow::MainWindow(const WindowDescription& d, Control::EventSink sink)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
-      Control(d.unitId, ControlType::Window, d.title, d.events), windowId_(d.windowId),
-      outerWidth_(d.width), outerHeight_(d.height) {
+      Control(d.unitId, ControlType::Window, d.title, d.events),
+      windowId_(d.windowId),
+      outerWidth_(d.width),
+      outerHeight_(d.height) {
   SetEventSink(sink);
   setWindowTitle(QString::fromStdString(d.title));
   setFixedSize(d.width, d.height);
@@ -66,8 +68,10 @@ MainWindow::MainWindow(const WindowDescription& d, Control::EventSink sink)
     }
   }
   for (Control* c : controls_) {
-    if (c->hasFace() && c->storedVisible()) c->widget()->show();
-    else c->widget()->hide();
+    if (c->hasFace() && c->storedVisible())
+      c->widget()->show();
+    else
+      c->widget()->hide();
   }
 }
 

@@ -9,8 +9,10 @@
 namespace vantrel::app {
 
 PictureBox::PictureBox(const ControlDescription& d, QWidget* parent)
-    : QWidget(parent), Control(d.id, d.type, d.name, d.events),
-      settings_(std::get<PicBoxSettings>(d.settings)), client_(new QWidget(this)) {
+    : QWidget(parent),
+      Control(d.id, d.type, d.name, d.events),
+      settings_(std::get<PicBoxSettings>(d.settings)),
+      client_(new QWidget(this)) {
   // The face colour behind whatever the children leave uncovered.
   setBackgroundRole(QPalette::Button);
   setAutoFillBackground(true);

@@ -112,16 +112,17 @@ editor::Bytes QtEditorHost::CaptureRegion(int32_t x, int32_t y, int32_t width, i
 }
 
 editor::Bytes QtEditorHost::CaptureRegionJpeg(int32_t x, int32_t y, int32_t width, int32_t height,
-                                             int32_t quality, const std::string& metadataFrom) {
+                                              int32_t quality, const std::string& metadataFrom) {
   canvas::CartoonBox* box = shell_.canvasBox();
   return box ? canvas::CaptureRegionAsJpeg(*box, x, y, width, height, quality, metadataFrom)
              : editor::Bytes{};
 }
 
-editor::Bytes QtEditorHost::StampBackgroundJpeg(const editor::Bytes& background, int32_t backgroundId,
-                                                int32_t watermarkId) {
+editor::Bytes QtEditorHost::StampBackgroundJpeg(const editor::Bytes& background,
+                                                int32_t backgroundId, int32_t watermarkId) {
   canvas::CartoonBox* box = shell_.canvasBox();
-  return box ? canvas::StampJpegBlocksOnCanvas(*box, background, backgroundId, watermarkId) : editor::Bytes{};
+  return box ? canvas::StampJpegBlocksOnCanvas(*box, background, backgroundId, watermarkId)
+             : editor::Bytes{};
 }
 
 bool QtEditorHost::TemplateHasImage() {

@@ -25,7 +25,8 @@ class QtEditorHost : public editor::EditorHost {
   // A busy pointer still set is taken back.
   ~QtEditorHost() override;
 
-  editor::PropertyValue ReadProperty(uint32_t windowId, uint32_t controlId, int32_t number) override;
+  editor::PropertyValue ReadProperty(uint32_t windowId, uint32_t controlId,
+                                     int32_t number) override;
   void WriteProperty(uint32_t windowId, uint32_t controlId, int32_t number,
                      const editor::PropertyValue& value) override;
 

@@ -7,7 +7,8 @@ namespace vantrel::app {
 
 ScrollBar::ScrollBar(const ControlDescription& d, QWidget* parent)
     : QScrollBar(d.type == ControlType::VScrollBar ? Qt::Vertical : Qt::Horizontal, parent),
-      Control(d.id, d.type, d.name, d.events), s_(std::get<ScrollBarSettings>(d.settings)) {
+      Control(d.id, d.type, d.name, d.events),
+      s_(std::get<ScrollBarSettings>(d.settings)) {
   s_.minimum = Clamp(s_.minimum, 0, kValueLimit);
   s_.maximum = Clamp(s_.maximum, 0, kValueLimit);
   s_.pageStep = Clamp(s_.pageStep, 1, kValueLimit);
@@ -103,11 +104,26 @@ void ScrollBar::WriteOwnProperty(int32_t number, const PropertyValue& value) {
   int32_t i = 0;
   if (!AsInt(value, &i)) return;
   switch (number) {
-    case kMinimum: s_.minimum = Clamp(i, 0, kValueLimit); ApplyRange(); break;
-    case kMaximum: s_.maximum = Clamp(i, 0, kValueLimit); ApplyRange(); break;
-    case kPageStep: s_.pageStep = Clamp(i, 1, kValueLimit); ApplyRange(); break;
-    case kLineStep: s_.lineStep = Clamp(i, 1, kValueLimit); ApplyRange(); break;
-    case kPosition: s_.position = Clamp(i, 0, kValueLimit); ApplyPosition(); break;
+    case kMinimum:
+      s_.minimum = Clamp(i, 0, kValueLimit);
+      ApplyRange();
+      break;
+    case kMaximum:
+      s_.maximum = Clamp(i, 0, kValueLimit);
+      ApplyRange();
+      break;
+    case kPageStep:
+      s_.pageStep = Clamp(i, 1, kValueLimit);
+      ApplyRange();
+      break;
+    case kLineStep:
+      s_.lineStep = Clamp(i, 1, kValueLimit);
+      ApplyRange();
+      break;
+    case kPosition:
+      s_.position = Clamp(i, 0, kValueLimit);
+      ApplyPosition();
+      break;
     default: break;
   }
 }

@@ -13,7 +13,12 @@ namespace vantrel::app {
 class ScrollBar : public QScrollBar, public Control {
  public:
   enum Property : int32_t {
-    kMinimum = 8, kMaximum = 9, kPageStep = 10, kLineStep = 11, kPosition = 12, kTrackThumb = 13,
+    kMinimum = 8,
+    kMaximum = 9,
+    kPageStep = 10,
+    kLineStep = 11,
+    kPosition = 12,
+    kTrackThumb = 13,
   };
 
   ScrollBar(const ControlDescription& d, QWidget* parent);

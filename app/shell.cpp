@@ -31,8 +31,9 @@ const char* HomePageAddress() { return VANTREL_HOME_PAGE; }
 
 Shell::Shell(WindowDescription description) : description_(std::move(description)) {
   auto nothing = [](std::span<const int32_t>) {};
-  handlers_[static_cast<size_t>(Handler::OnLinkButtonClicked)] =
-      [this](std::span<const int32_t>) { OpenWebAddress(HomePageAddress()); };
+  handlers_[static_cast<size_t>(Handler::OnLinkButtonClicked)] = [this](std::span<const int32_t>) {
+    OpenWebAddress(HomePageAddress());
+  };
   handlers_[static_cast<size_t>(Handler::OnInfoLabelFeedback)] = nothing;
   handlers_[static_cast<size_t>(Handler::OnWindowCreated)] = nothing;
 }
@@ -71,11 +72,11 @@ bool Shell::Start() {
 
   MainWindow* window = nullptr;
   try {
-    window = new MainWindow(description_, [this, id = description_.windowId](
-                                              uint32_t control, int32_t event,
-                                              std::span<const int32_t> args) {
-      Dispatch(id, control, event, args);
-    });
+    window = new MainWindow(description_,
+                            [this, id = description_.windowId](uint32_t control, int32_t event,
+                                                               std::span<const int32_t> args) {
+                              Dispatch(id, control, event, args);
+                            });
   } catch (...) {
     FatalError("载入启动窗口失败");
     return false;
@@ -144,8 +145,8 @@ void Shell::FatalError(const std::string& message) {
   if (ended_ || inFatal_) return;
   inFatal_ = true;
   suppressed_++;
-  const QString text = QStringLiteral("运行时出错!\n\n错误信息：") + QString::fromStdString(message) +
-                       QStringLiteral("\n");
+  const QString text = QStringLiteral("运行时出错!\n\n错误信息：") +
+                       QString::fromStdString(message) + QStringLiteral("\n");
   {
     QMessageBox box(QMessageBox::Critical, QStringLiteral("错误"), text, QMessageBox::Ok, nullptr);
     box.exec();

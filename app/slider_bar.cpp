@@ -19,7 +19,8 @@ QSlider::TickPosition TickPositionOf(int32_t tickMarks) {
 }  // namespace
 
 SliderBar::SliderBar(const ControlDescription& d, QWidget* parent)
-    : QSlider(parent), Control(d.id, d.type, d.name, d.events),
+    : QSlider(parent),
+      Control(d.id, d.type, d.name, d.events),
       s_(std::get<SliderSettings>(d.settings)) {
   setOrientation(s_.vertical ? Qt::Vertical : Qt::Horizontal);
   setTickPosition(TickPositionOf(s_.tickMarks));
@@ -100,12 +101,21 @@ void SliderBar::WriteOwnProperty(int32_t number, const PropertyValue& value) {
       s_.tickMarks = Clamp(i, 0, 3);
       setTickPosition(TickPositionOf(s_.tickMarks));
       break;
-    case kTickFrequency: s_.tickFrequency = Clamp(i, 0, kValueLimit); ApplySteps(); break;
+    case kTickFrequency:
+      s_.tickFrequency = Clamp(i, 0, kValueLimit);
+      ApplySteps();
+      break;
     case kShowSelection: s_.showSelection = b; break;
     case kSelStart: s_.selStart = Clamp(i, 0, kValueLimit); break;
     case kSelLength: s_.selLength = Clamp(i, 0, kValueLimit); break;
-    case kPageStep: s_.pageStep = Clamp(i, 1, kValueLimit); ApplySteps(); break;
-    case kLineStep: s_.lineStep = Clamp(i, 1, kValueLimit); ApplySteps(); break;
+    case kPageStep:
+      s_.pageStep = Clamp(i, 1, kValueLimit);
+      ApplySteps();
+      break;
+    case kLineStep:
+      s_.lineStep = Clamp(i, 1, kValueLimit);
+      ApplySteps();
+      break;
     case kMinimum:
     case kMaximum:
       (number == kMinimum ? s_.minimum : s_.maximum) = Clamp(i, 0, kValueLimit);

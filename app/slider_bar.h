@@ -14,9 +14,18 @@ namespace vantrel::app {
 class SliderBar : public QSlider, public Control {
  public:
   enum Property : int32_t {
-    kBorder = 8, kVertical = 9, kTickMarks = 10, kTickFrequency = 11, kShowSelection = 12,
-    kSelStart = 13, kSelLength = 14, kPageStep = 15, kLineStep = 16, kMinimum = 17,
-    kMaximum = 18, kPosition = 19,
+    kBorder = 8,
+    kVertical = 9,
+    kTickMarks = 10,
+    kTickFrequency = 11,
+    kShowSelection = 12,
+    kSelStart = 13,
+    kSelLength = 14,
+    kPageStep = 15,
+    kLineStep = 16,
+    kMinimum = 17,
+    kMaximum = 18,
+    kPosition = 19,
   };
 
   SliderBar(const ControlDescription& d, QWidget* parent);

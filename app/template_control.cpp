@@ -15,7 +15,7 @@ constexpr int kMaxTextSide = 8192;
 }  // namespace
 
 picture::CanvasImage QtTextRenderer::DrawText(const std::string& text, const picture::PictureBytes&,
-                                             uint32_t textColour) {
+                                              uint32_t textColour) {
   QString all = QString::fromStdString(text);
   all.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   const QStringList lines = all.split(QLatin1Char('\n'));

@@ -14,7 +14,7 @@ namespace vantrel::app {
 class QtTextRenderer : public canvas::TextRenderer {
  public:
   picture::CanvasImage DrawText(const std::string& text, const picture::PictureBytes& font,
-                               uint32_t textColour) override;
+                                uint32_t textColour) override;
 };
 
 class TemplateControl : public QWidget, public Control {

@@ -11,9 +11,9 @@ namespace {
 
 EventTable Bind(int32_t event, Handler handler) { return {EventBinding{event, handler}}; }
 
-ControlDescription Control(uint32_t id, ControlType type, std::string name, int32_t left, int32_t top,
-                           int32_t width, int32_t height, bool visible, bool tabStop, bool disabled,
-                           EventTable events, ControlSettings settings) {
+ControlDescription Control(uint32_t id, ControlType type, std::string name, int32_t left,
+                           int32_t top, int32_t width, int32_t height, bool visible, bool tabStop,
+                           bool disabled, EventTable events, ControlSettings settings) {
   ControlDescription d;
   d.id = id;
   d.type = type;
@@ -66,14 +66,16 @@ WindowDescription MainWindowDescription() {
 
   LabelSettings info;
   info.text =
-      "软件说明：\r\n\r\n   Vantrel\r\n\r\n是一款简单免费的水印\r\n\r\n生成工具,目前网络大部\r\n\r\n"
+      "软件说明：\r\n\r\n   "
+      "Vantrel\r\n\r\n是一款简单免费的水印\r\n\r\n生成工具,目前网络大部\r\n\r\n"
       "分的水印生成工具都是收\r\n\r\n费版本或安装版,所以该\r\n\r\n软件可以使您不用进行安\r\n\r\n"
-      "装即可免费生成图片水\r\n\r\n印!而且可以进行水印透\r\n\r\n明度控制,不会造成任何\r\n\r\n失真效果。";
+      "装即可免费生成图片水\r\n\r\n印!而且可以进行水印透\r\n\r\n明度控制,"
+      "不会造成任何\r\n\r\n失真效果。";
   info.wordWrap = true;
   info.alignTop = true;
 
-  ControlDescription canvas = Control(ids::kCanvas, T::CartoonBox, "显示动画框", 0, 0, 566, 566, kYes,
-                                      kYes, kNo, {}, CartoonBoxSettings{});
+  ControlDescription canvas = Control(ids::kCanvas, T::CartoonBox, "显示动画框", 0, 0, 566, 566,
+                                      kYes, kYes, kNo, {}, CartoonBoxSettings{});
   canvas.parent = ids::kPictureBox;
   canvas.events = {{canvas::kObjectLeftPressed, H::OnObjectLeftPressed},
                    {canvas::kObjectLeftReleased, H::OnObjectLeftReleased},
@@ -159,7 +161,8 @@ std::optional<std::string> CheckDescription(const WindowDescription& d) {
     if (!seen.insert(c.id).second) return "duplicate control id " + std::to_string(c.id);
     if (!KnownType(c.type)) return "unknown type of control " + std::to_string(c.id);
     if (!KnownHandlers(c.events)) return "unknown handler of control " + std::to_string(c.id);
-    if (!SettingsFitType(c)) return "settings do not fit the type of control " + std::to_string(c.id);
+    if (!SettingsFitType(c))
+      return "settings do not fit the type of control " + std::to_string(c.id);
   }
   for (const ControlDescription& c : d.controls) {
     if (c.parent == 0) continue;

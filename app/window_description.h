@@ -9,8 +9,8 @@
 #include <variant>
 #include <vector>
 
-#include "shared/property_value.h"
 #include "shared/canvas_settings.h"
+#include "shared/property_value.h"
 
 namespace vantrel::app {
 
@@ -199,7 +199,7 @@ struct WindowDescription {
   std::string title;
   int32_t storedLeft = 0;
   int32_t storedTop = 0;
-  int32_t width = 0;   // outer size
+  int32_t width = 0;  // outer size
   int32_t height = 0;
   bool visible = true;
   bool disabled = false;

@@ -10,9 +10,9 @@
 
 #include "assets/embedded_assets.h"
 #include "bench/headless_editor_host.h"
-#include "picture/decode.h"
 #include "editor/editor.h"
 #include "picture/atomic_output_file.h"
+#include "picture/decode.h"
 #include "tests/support/picture_writers.h"
 
 namespace vantrel::bench {
@@ -159,7 +159,8 @@ void BM_Save(benchmark::State& state) {
     s.editor.OnSaveClicked();
     s.host.Repaint();
   }
-  state.SetLabel(s.host.lastMessage.empty() ? "no message" : std::to_string(s.host.lastWrittenSize) + " bytes");
+  state.SetLabel(s.host.lastMessage.empty() ? "no message"
+                                            : std::to_string(s.host.lastWrittenSize) + " bytes");
 }
 BENCHMARK(BM_Save)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
@@ -174,7 +175,8 @@ void BM_SaveJpeg(benchmark::State& state) {
     s.editor.OnSaveClicked();
     s.host.Repaint();
   }
-  state.SetLabel(s.host.lastMessage.empty() ? "no message" : std::to_string(s.host.lastWrittenSize) + " bytes");
+  state.SetLabel(s.host.lastMessage.empty() ? "no message"
+                                            : std::to_string(s.host.lastWrittenSize) + " bytes");
 }
 BENCHMARK(BM_SaveJpeg)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 

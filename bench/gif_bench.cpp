@@ -92,7 +92,8 @@ BENCHMARK_CAPTURE(DecodeGifBench, still_3MP, Still, 2000.0 * 1500.0)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 // Pixels decoded: the first frame and 19 patches.
-BENCHMARK_CAPTURE(DecodeGifBench, animation_20_frames, Animation, 640.0 * 480.0 + 19 * 200.0 * 150.0)
+BENCHMARK_CAPTURE(DecodeGifBench, animation_20_frames, Animation,
+                  640.0 * 480.0 + 19 * 200.0 * 150.0)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -15,11 +15,11 @@
 #include "canvas/cartoon_box.h"
 #include "canvas/cartoon_object.h"
 #include "canvas/jpeg_capture.h"
-#include "picture/decode.h"
-#include "picture/atomic_output_file.h"
-#include "picture/picture_file.h"
 #include "editor/editor_host.h"
 #include "editor/window_ids.h"
+#include "picture/atomic_output_file.h"
+#include "picture/decode.h"
+#include "picture/picture_file.h"
 #include "shared/canvas_settings.h"
 
 namespace vantrel::bench {
@@ -86,7 +86,8 @@ class HeadlessEditorHost : public editor::EditorHost, public canvas::CanvasHost 
     }
     editor::PropertyValue v = value;
     if (auto* i = std::get_if<int32_t>(&v)) {
-      if (number == 0 || number == 1) *i = std::clamp(*i, -shared::kControlSizeLimit, shared::kControlSizeLimit);
+      if (number == 0 || number == 1)
+        *i = std::clamp(*i, -shared::kControlSizeLimit, shared::kControlSizeLimit);
       if (number == 2 || number == 3) *i = std::clamp(*i, 0, shared::kControlSizeLimit);
     }
     props_[{control, number}] = v;
@@ -100,7 +101,9 @@ class HeadlessEditorHost : public editor::EditorHost, public canvas::CanvasHost 
   void SetObjectLayer(int32_t id, int32_t layer) override { box_->SetObjectLayer(id, layer); }
   int32_t GetObjectWidth(int32_t id) override { return box_->GetObjectWidth(id); }
   int32_t GetObjectHeight(int32_t id) override { return box_->GetObjectHeight(id); }
-  void SetObjectZoom(int32_t id, int32_t zx, int32_t zy) override { box_->SetObjectZoom(id, zx, zy); }
+  void SetObjectZoom(int32_t id, int32_t zx, int32_t zy) override {
+    box_->SetObjectZoom(id, zx, zy);
+  }
   editor::Bytes StampBackgroundJpeg(const editor::Bytes& background, int32_t backgroundId,
                                     int32_t watermarkId) override {
     return canvas::StampJpegBlocksOnCanvas(*box_, background, backgroundId, watermarkId);
@@ -108,8 +111,8 @@ class HeadlessEditorHost : public editor::EditorHost, public canvas::CanvasHost 
   editor::Bytes CaptureRegion(int32_t x, int32_t y, int32_t w, int32_t h) override {
     return box_->CaptureRegion(x, y, w, h);
   }
-  editor::Bytes CaptureRegionJpeg(int32_t x, int32_t y, int32_t w, int32_t h,
-                                  int32_t quality, const std::string& metadataFrom) override {
+  editor::Bytes CaptureRegionJpeg(int32_t x, int32_t y, int32_t w, int32_t h, int32_t quality,
+                                  const std::string& metadataFrom) override {
     return canvas::CaptureRegionAsJpeg(*box_, x, y, w, h, quality, metadataFrom);
   }
   bool TemplateHasImage() override { return template_.TemplateImage().usable(); }

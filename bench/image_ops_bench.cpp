@@ -74,7 +74,10 @@ std::vector<uint32_t> Watermark() {
     for (int x = 0; x < 400; ++x) {
       const int dx = x - 200, dy = (y - 100) * 2;
       const int d = dx * dx + dy * dy;
-      const uint32_t tt = d < 170 * 170 ? 0 : d > 190 * 190 ? 255 : uint32_t((d - 170 * 170) * 255 / (190 * 190 - 170 * 170));
+      const uint32_t tt = d < 170 * 170 ? 0
+                          : d > 190 * 190
+                              ? 255
+                              : uint32_t((d - 170 * 170) * 255 / (190 * 190 - 170 * 170));
       w[size_t(y) * 400 + x] = (tt << 24) | 0x00C08040u | uint32_t(x & 0x3F);
     }
   return w;
@@ -84,8 +87,7 @@ void BM_BlendWatermarkAlpha50(benchmark::State& state) {
   const std::vector<uint32_t> mark = Watermark();
   std::vector<uint32_t> dest(564 * 564, 0x00336699);
   for (auto _ : state) {
-    BlendImage(dest.data(), 564, 564, mark.data(), 400, 200, 80, 180, 0, 0, 400, 200, 50,
-               0x000000);
+    BlendImage(dest.data(), 564, 564, mark.data(), 400, 200, 80, 180, 0, 0, 400, 200, 50, 0x000000);
     benchmark::DoNotOptimize(dest.data());
   }
 }

@@ -63,7 +63,9 @@ const std::string& Photo() {
     icc[0] = 0, icc[1] = 0, icc[2] = 0xF0, icc[3] = 0;  // the header's size field: 61440
     jpeg.metadata.icc = icc;
     const std::vector<uint8_t> bytes = vantrel::testing::WriteJpeg(jpeg);
-    const std::string file = (fs::temp_directory_path() / ("vantrel_metadata_bench_" + std::to_string(getpid()) + ".jpg")).string();
+    const std::string file = (fs::temp_directory_path() /
+                              ("vantrel_metadata_bench_" + std::to_string(getpid()) + ".jpg"))
+                                 .string();
     std::FILE* f = std::fopen(file.c_str(), "wb");
     std::fwrite(bytes.data(), 1, bytes.size(), f);
     std::fclose(f);
@@ -73,7 +75,8 @@ const std::string& Photo() {
 }
 
 void StampPhoto(benchmark::State& state, bool strip) {
-  const std::unique_ptr<const canvas::CartoonObject> watermark = cli::MakeWatermarkTemplate(assets::Emblem());
+  const std::unique_ptr<const canvas::CartoonObject> watermark =
+      cli::MakeWatermarkTemplate(assets::Emblem());
   cli::PreparedWatermark prepared;
   prepared.Prepare(*watermark, 50);
   cli::StampJob job;
@@ -109,7 +112,8 @@ void BM_MetadataWorkAlone(benchmark::State& state) {
   } tiny;
   for (auto _ : state) {
     const picture::PictureMetadata background = picture::ReadPictureFileMetadata(fd);
-    const picture::OutputMetadata kept = picture::EditMetadataForOutput(background, {}, kWidth, kHeight);
+    const picture::OutputMetadata kept =
+        picture::EditMetadataForOutput(background, {}, kWidth, kHeight);
     picture::WriteOptions options;
     options.metadata = &kept;
     std::FILE* sink = std::fopen("/dev/null", "wb");

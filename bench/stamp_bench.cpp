@@ -51,9 +51,10 @@ const std::string& Photo(int megapixels) {
       *p++ = static_cast<uint8_t>(std::clamp(((x ^ y) & 0xFF) / 2 + 64 + noise, 0, 255));
     }
   const std::vector<uint8_t> bytes = testing::WriteJpeg(jpeg);
-  const std::string file = (fs::temp_directory_path() / ("vantrel_stamp_bench_" + std::to_string(getpid()) + "_" +
-                                                         std::to_string(megapixels) + ".jpg"))
-                               .string();
+  const std::string file =
+      (fs::temp_directory_path() / ("vantrel_stamp_bench_" + std::to_string(getpid()) + "_" +
+                                    std::to_string(megapixels) + ".jpg"))
+          .string();
   std::FILE* f = std::fopen(file.c_str(), "wb");
   std::fwrite(bytes.data(), 1, bytes.size(), f);
   std::fclose(f);
@@ -61,11 +62,14 @@ const std::string& Photo(int megapixels) {
 }
 
 std::string OutputPath() {
-  return (fs::temp_directory_path() / ("vantrel_stamp_bench_out_" + std::to_string(getpid()) + ".bmp")).string();
+  return (fs::temp_directory_path() /
+          ("vantrel_stamp_bench_out_" + std::to_string(getpid()) + ".bmp"))
+      .string();
 }
 
 struct Job {
-  std::unique_ptr<const canvas::CartoonObject> watermark = cli::MakeWatermarkTemplate(assets::Emblem());
+  std::unique_ptr<const canvas::CartoonObject> watermark =
+      cli::MakeWatermarkTemplate(assets::Emblem());
   cli::PreparedWatermark prepared;
   cli::StampJob job;
   Job() {
@@ -109,7 +113,8 @@ void BM_Canvas(benchmark::State& state) {
       break;
     }
     picture::AtomicOutputFile file;
-    if (!file.Open(out, &error) || !cli::WriteComposed(canvas, cli::OutputFormat::kBmp, picture::WriteOptions{}, file, &error))
+    if (!file.Open(out, &error) ||
+        !cli::WriteComposed(canvas, cli::OutputFormat::kBmp, picture::WriteOptions{}, file, &error))
       state.SkipWithError(error.c_str());
     file.Discard();
   }

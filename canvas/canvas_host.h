@@ -52,7 +52,7 @@ class TextRenderer {
  public:
   virtual ~TextRenderer() = default;
   virtual picture::CanvasImage DrawText(const std::string& text, const picture::PictureBytes& font,
-                               uint32_t textColour) = 0;
+                                        uint32_t textColour) = 0;
 };
 
 }  // namespace vantrel::canvas

@@ -24,8 +24,10 @@ constexpr int64_t kLastId = std::numeric_limits<int32_t>::max();
 // beyond the frame limits, gives the empty image; otherwise the frames are
 // resampled from the unchanged input, in two passes when one axis shrinks
 // and the other grows.
-std::optional<picture::CanvasImage> ZoomedImage(const picture::CanvasImage& image, int32_t zoomX, int32_t zoomY) {
-  if (zoomX <= 0 || zoomY <= 0 || (zoomX == shared::kNaturalZoom && zoomY == shared::kNaturalZoom)) return std::nullopt;
+std::optional<picture::CanvasImage> ZoomedImage(const picture::CanvasImage& image, int32_t zoomX,
+                                                int32_t zoomY) {
+  if (zoomX <= 0 || zoomY <= 0 || (zoomX == shared::kNaturalZoom && zoomY == shared::kNaturalZoom))
+    return std::nullopt;
   if (!image.usable()) return std::nullopt;
   const int64_t nw = picture::MulDivRound(image.width, zoomX, shared::kNaturalZoom);
   const int64_t nh = picture::MulDivRound(image.height, zoomY, shared::kNaturalZoom);
@@ -39,8 +41,9 @@ std::optional<picture::CanvasImage> ZoomedImage(const picture::CanvasImage& imag
   if (nw <= 0 || nh <= 0 || !fits(nw, nh) || (twoPasses && !fits(nw, image.height)))
     return picture::CanvasImage{};
   if (twoPasses)
-    return picture::ResampledNearest(picture::ResampledNearest(image, static_cast<int32_t>(nw), image.height),
-                            static_cast<int32_t>(nw), static_cast<int32_t>(nh));
+    return picture::ResampledNearest(
+        picture::ResampledNearest(image, static_cast<int32_t>(nw), image.height),
+        static_cast<int32_t>(nw), static_cast<int32_t>(nh));
   return picture::ResampledNearest(image, static_cast<int32_t>(nw), static_cast<int32_t>(nh));
 }
 
@@ -102,8 +105,8 @@ void CartoonBox::Impl::InvalidateObject(const CanvasObject& o) {
     return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
                                                     std::numeric_limits<int32_t>::max()));
   };
-  host.InvalidateRect(ClientRect{clip(left), clip(top), clip(left + image->width),
-                                 clip(top + image->height)});
+  host.InvalidateRect(
+      ClientRect{clip(left), clip(top), clip(left + image->width), clip(top + image->height)});
 }
 
 void CartoonBox::Impl::BuildCurrentImage(CanvasObject& o) {
@@ -168,7 +171,8 @@ bool CartoonBox::Impl::DestroyObject(ObjectId id) {
   std::unique_ptr<CanvasObject> o = std::move(objects[index]);
   objects.erase(objects.begin() + static_cast<ptrdiff_t>(index));
   InvalidateObject(*o);
-  if (const picture::PictureBytes* sound = ResourcePool::Bytes(o->destroySound)) host.PlaySound(*sound);
+  if (const picture::PictureBytes* sound = ResourcePool::Bytes(o->destroySound))
+    host.PlaySound(*sound);
   FreeObject(*o);
   return true;
 }

@@ -21,16 +21,16 @@ using ObjectId = int32_t;
 
 // Canvas event indices (bound by the window by these numbers).
 enum CanvasEvent : int32_t {
-  kObjectLeftPressed = 0,    // 物体左键被按下 (id)
-  kObjectRightPressed = 1,   // 物体右键被按下 (id)
-  kObjectLeftReleased = 2,   // 物体左键被放开 (id, pressed)
-  kObjectRightReleased = 3,  // 物体右键被放开 (id)
-  kObjectDoubleClicked = 4,  // 双击物体 (id)
-  kEnterObject = 5,          // 进入物体 (id, pressed)
-  kLeaveObject = 6,          // 离开物体 (id, pressed)
-  kCanvasMouseMoved = 7,     // 动画框鼠标位置改变 (x, y, pressed)
+  kObjectLeftPressed = 0,       // 物体左键被按下 (id)
+  kObjectRightPressed = 1,      // 物体右键被按下 (id)
+  kObjectLeftReleased = 2,      // 物体左键被放开 (id, pressed)
+  kObjectRightReleased = 3,     // 物体右键被放开 (id)
+  kObjectDoubleClicked = 4,     // 双击物体 (id)
+  kEnterObject = 5,             // 进入物体 (id, pressed)
+  kLeaveObject = 6,             // 离开物体 (id, pressed)
+  kCanvasMouseMoved = 7,        // 动画框鼠标位置改变 (x, y, pressed)
   kObjectWillBeDestroyed = 10,  // 物体将销毁 (id)
-  kAnimationFinished = 16,   // 动画播放完毕 (id)
+  kAnimationFinished = 16,      // 动画播放完毕 (id)
 };
 
 // A composed region: width x height words, rows top to bottom, bytes
@@ -128,10 +128,11 @@ class CartoonBox {
 
   // Composition of a client rectangle over the background surface (colour
   // NoColour) or over a plain colour; nothing for an empty rectangle.
-  std::optional<RegionBuffer> RenderRegion(const ClientRect& rect, uint32_t colour = picture::NoColour);
+  std::optional<RegionBuffer> RenderRegion(const ClientRect& rect,
+                                           uint32_t colour = picture::NoColour);
   // The bytes of a 32-bit BMP of the client rectangle, or empty bytes.
   picture::PictureBytes CaptureRegion(int32_t x, int32_t y, int32_t width, int32_t height,
-                             uint32_t colour = picture::NoColour);
+                                      uint32_t colour = picture::NoColour);
 
   // Number of objects, in drawing order (for tests and diagnostics).
   size_t ObjectCount() const;

@@ -7,8 +7,8 @@
 #include <new>
 #include <variant>
 
-#include "picture/decode.h"
 #include "canvas/resource_pool.h"
+#include "picture/decode.h"
 
 namespace vantrel::canvas {
 namespace {
@@ -29,7 +29,9 @@ bool ReadTruth(const PropertyValue& v, bool* out) {
   return false;
 }
 
-const picture::PictureBytes* AsBytes(const PropertyValue& v) { return std::get_if<picture::PictureBytes>(&v); }
+const picture::PictureBytes* AsBytes(const PropertyValue& v) {
+  return std::get_if<picture::PictureBytes>(&v);
+}
 
 PropertyValue Colour(uint32_t c) { return static_cast<int32_t>(c); }
 
@@ -62,10 +64,11 @@ void CartoonObject::RebuildImage() {
       // no transparent colour (the background) a PNG is flattened onto its
       // bKGD colour.
       const bool seeThrough = transparentColour_ != picture::NoColour || autoGetTransColour_;
-      built->image = picture::DecodePicture(
-          picture_, transparentColour_, autoGetTransColour_, &built->failure, picture::DecodeLimits{},
-          seeThrough ? picture::OwnTransparency::kKeep
-                     : picture::OwnTransparency::kFlattenOntoBackground);
+      built->image =
+          picture::DecodePicture(picture_, transparentColour_, autoGetTransColour_, &built->failure,
+                                 picture::DecodeLimits{},
+                                 seeThrough ? picture::OwnTransparency::kKeep
+                                            : picture::OwnTransparency::kFlattenOntoBackground);
     }
     image_ = std::move(built);
   } catch (const std::bad_alloc&) {
@@ -98,9 +101,9 @@ void CartoonObject::WriteProperty(int32_t number, const PropertyValue& value) {
 // whether the template image is built again after a write.
 struct CartoonObject::PropertyRule {
   enum class Rebuild { kNever, kAlways, kWhenChanged };
-  using Field = std::variant<std::string CartoonObject::*, picture::PictureBytes CartoonObject::*,
-                             uint32_t CartoonObject::*, bool CartoonObject::*,
-                             int32_t CartoonObject::*>;
+  using Field =
+      std::variant<std::string CartoonObject::*, picture::PictureBytes CartoonObject::*,
+                   uint32_t CartoonObject::*, bool CartoonObject::*, int32_t CartoonObject::*>;
   int32_t number;
   Field field;
   Rebuild rebuild = Rebuild::kNever;
@@ -149,36 +152,35 @@ void CartoonObject::StoreProperty(int32_t number, const PropertyValue& value) {
   const PropertyRule* rule = FindRule(number);
   if (!rule) return;
   bool stored = false, changed = false;
-  std::visit(
-      Overloaded{
-          [&](std::string CartoonObject::*m) {
-            if (const std::string* s = std::get_if<std::string>(&value)) {
-              this->*m = *s;
-              stored = true;
-            }
-          },
-          [&](picture::PictureBytes CartoonObject::*m) {
-            if (const picture::PictureBytes* b = AsBytes(value)) {
-              this->*m = *b;
-              stored = true;
-            }
-          },
-          [&](uint32_t CartoonObject::*m) {
-            if (const int32_t* i = AsInt(value)) {
-              changed = this->*m != static_cast<uint32_t>(*i);
-              this->*m = static_cast<uint32_t>(*i);
-              stored = true;
-            }
-          },
-          [&](bool CartoonObject::*m) { stored = ReadTruth(value, &(this->*m)); },
-          [&](int32_t CartoonObject::*m) {
-            if (const int32_t* i = AsInt(value)) {
-              this->*m = std::clamp(*i, rule->lo, rule->hi);
-              stored = true;
-            }
-          },
-      },
-      rule->field);
+  std::visit(Overloaded{
+                 [&](std::string CartoonObject::*m) {
+                   if (const std::string* s = std::get_if<std::string>(&value)) {
+                     this->*m = *s;
+                     stored = true;
+                   }
+                 },
+                 [&](picture::PictureBytes CartoonObject::*m) {
+                   if (const picture::PictureBytes* b = AsBytes(value)) {
+                     this->*m = *b;
+                     stored = true;
+                   }
+                 },
+                 [&](uint32_t CartoonObject::*m) {
+                   if (const int32_t* i = AsInt(value)) {
+                     changed = this->*m != static_cast<uint32_t>(*i);
+                     this->*m = static_cast<uint32_t>(*i);
+                     stored = true;
+                   }
+                 },
+                 [&](bool CartoonObject::*m) { stored = ReadTruth(value, &(this->*m)); },
+                 [&](int32_t CartoonObject::*m) {
+                   if (const int32_t* i = AsInt(value)) {
+                     this->*m = std::clamp(*i, rule->lo, rule->hi);
+                     stored = true;
+                   }
+                 },
+             },
+             rule->field);
   using R = PropertyRule::Rebuild;
   if ((rule->rebuild == R::kAlways && stored) || (rule->rebuild == R::kWhenChanged && changed))
     RebuildImage();
@@ -187,12 +189,11 @@ void CartoonObject::StoreProperty(int32_t number, const PropertyValue& value) {
 PropertyValue CartoonObject::ReadProperty(int32_t number) const {
   const PropertyRule* rule = FindRule(number);
   if (!rule) return PropertyValue{};
-  return std::visit(
-      Overloaded{
-          [&](uint32_t CartoonObject::*m) { return Colour(this->*m); },
-          [&](auto m) { return PropertyValue(this->*m); },
-      },
-      rule->field);
+  return std::visit(Overloaded{
+                        [&](uint32_t CartoonObject::*m) { return Colour(this->*m); },
+                        [&](auto m) { return PropertyValue(this->*m); },
+                    },
+                    rule->field);
 }
 
 }  // namespace vantrel::canvas

@@ -25,11 +25,30 @@ class CartoonObject {
   // Property numbers of the type's own properties (0..7 belong to every
   // control and are kept by the window layer).
   enum Property : int32_t {
-    kText = 8, kFont = 9, kTextColor = 10, kPicture = 11, kAutoGetTransColor = 12,
-    kTransparentColor = 13, kPlayGIF = 14, kGIFDelay = 15, kGIFAutoDestroy = 16,
-    kTrendColor = 17, kTrendDepth = 18, kLight = 19, kAlpha = 20, kZoom = 21, kLayer = 22,
-    kAngle = 23, kRotateFollow = 24, kTurnType = 25, kExistTime = 26, kCreateSound = 27,
-    kDestroySound = 28, kCollideAllowed = 29, kCollidedSound = 30, kType = 31,
+    kText = 8,
+    kFont = 9,
+    kTextColor = 10,
+    kPicture = 11,
+    kAutoGetTransColor = 12,
+    kTransparentColor = 13,
+    kPlayGIF = 14,
+    kGIFDelay = 15,
+    kGIFAutoDestroy = 16,
+    kTrendColor = 17,
+    kTrendDepth = 18,
+    kLight = 19,
+    kAlpha = 20,
+    kZoom = 21,
+    kLayer = 22,
+    kAngle = 23,
+    kRotateFollow = 24,
+    kTurnType = 25,
+    kExistTime = 26,
+    kCreateSound = 27,
+    kDestroySound = 28,
+    kCollideAllowed = 29,
+    kCollidedSound = 30,
+    kType = 31,
   };
 
   // Defaults of the type. textRenderer may be null (a text then gives the

@@ -68,9 +68,9 @@ ResourcePool::ResourcePool() = default;
 ResourcePool::~ResourcePool() = default;
 
 uint64_t ResourcePool::HashImage(const picture::CanvasImage& image) {
-  uint64_t h = Mix(Mix(Mix(0, static_cast<uint32_t>(image.width)),
-                       static_cast<uint32_t>(image.height)),
-                   image.frames.size());
+  uint64_t h =
+      Mix(Mix(Mix(0, static_cast<uint32_t>(image.width)), static_cast<uint32_t>(image.height)),
+          image.frames.size());
   for (const picture::ImageFrame& f : image.frames) {
     h = Mix(Mix(h, f.transparentColour), static_cast<uint32_t>(f.delay));
     h = Mix(h, HashRange(reinterpret_cast<const uint8_t*>(f.pixels.data()),
@@ -97,8 +97,8 @@ bool ResourcePool::ImagesEqual(const picture::CanvasImage& a, const picture::Can
   return true;
 }
 
-ResourcePool::ImageEntry* ResourcePool::FindImage(const std::shared_ptr<const picture::CanvasImage>& image,
-                                                  uint64_t hash) const {
+ResourcePool::ImageEntry* ResourcePool::FindImage(
+    const std::shared_ptr<const picture::CanvasImage>& image, uint64_t hash) const {
   auto [first, last] = images_.equal_range(hash);
   // The very same image first: sharing it needs no comparison.
   for (auto it = first; it != last; ++it)
@@ -106,7 +106,8 @@ ResourcePool::ImageEntry* ResourcePool::FindImage(const std::shared_ptr<const pi
   return FindImage(*image, hash);
 }
 
-ResourcePool::ImageEntry* ResourcePool::FindImage(const picture::CanvasImage& image, uint64_t hash) const {
+ResourcePool::ImageEntry* ResourcePool::FindImage(const picture::CanvasImage& image,
+                                                  uint64_t hash) const {
   auto [first, last] = images_.equal_range(hash);
   for (auto it = first; it != last; ++it)
     if (ImagesEqual(*it->second->image, image)) return it->second.get();
@@ -124,8 +125,8 @@ ResourcePool::ImageHandle ResourcePool::AddImage(std::shared_ptr<const picture::
   return raw;
 }
 
-ResourcePool::ImageHandle ResourcePool::InternImage(std::shared_ptr<const picture::CanvasImage> image,
-                                                    uint64_t hash) {
+ResourcePool::ImageHandle ResourcePool::InternImage(
+    std::shared_ptr<const picture::CanvasImage> image, uint64_t hash) {
   if (!image || !image->usable()) return nullptr;
   if (ImageEntry* found = FindImage(image, hash)) {
     ++found->refs;
@@ -142,7 +143,8 @@ ResourcePool::ImageHandle ResourcePool::InternContent(ImageRef&& image) {
     ++found->refs;
     return found;
   }
-  return AddImage(std::make_shared<const picture::CanvasImage>(std::forward<ImageRef>(image)), hash);
+  return AddImage(std::make_shared<const picture::CanvasImage>(std::forward<ImageRef>(image)),
+                  hash);
 }
 
 ResourcePool::ImageHandle ResourcePool::InternImage(const picture::CanvasImage& image) {
@@ -163,7 +165,8 @@ void ResourcePool::Release(ImageHandle handle) {
   DropReference(images_, const_cast<ImageEntry*>(handle));
 }
 
-ResourcePool::BlobEntry* ResourcePool::FindBytes(const picture::PictureBytes& bytes, uint64_t hash) const {
+ResourcePool::BlobEntry* ResourcePool::FindBytes(const picture::PictureBytes& bytes,
+                                                 uint64_t hash) const {
   auto [first, last] = blobs_.equal_range(hash);
   for (auto it = first; it != last; ++it)
     if (it->second->bytes == bytes) return it->second.get();

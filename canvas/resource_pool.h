@@ -61,7 +61,8 @@ class ResourcePool {
   static bool ImagesEqual(const picture::CanvasImage& a, const picture::CanvasImage& b);
 
  private:
-  ImageEntry* FindImage(const std::shared_ptr<const picture::CanvasImage>& image, uint64_t hash) const;
+  ImageEntry* FindImage(const std::shared_ptr<const picture::CanvasImage>& image,
+                        uint64_t hash) const;
   ImageEntry* FindImage(const picture::CanvasImage& image, uint64_t hash) const;
   ImageHandle AddImage(std::shared_ptr<const picture::CanvasImage> image, uint64_t hash);
   // InternImage of a copy or of an image handed over (ImageRef deduced as

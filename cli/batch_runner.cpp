@@ -8,30 +8,30 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
-#include <string_view>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string_view>
 #include <thread>
 
 #include "assets/embedded_assets.h"
-#include "picture/atomic_output_file.h"
-#include "picture/picture_file.h"
 #include "cli/batch_list.h"
 #include "cli/default_jobs.h"
+#include "cli/jpeg_block_stamping.h"
 #include "cli/memory_budget.h"
 #include "cli/run_report.h"
 #include "cli/stamp_composition.h"
-#include "cli/jpeg_block_stamping.h"
 #include "cli/stamp_worker.h"
 #include "cli/streaming_stamp.h"
+#include "picture/atomic_output_file.h"
 #include "picture/band_writers.h"
 #include "picture/metadata_edit.h"
+#include "picture/picture_file.h"
 
 namespace vantrel::cli {
 namespace fs = std::filesystem;
@@ -102,8 +102,8 @@ void ReportSkipped(Reporter& report, const std::string& output) {
 
 // What the output could not keep of its background's metadata. That BMP
 // has no room for a colour profile is said once a run (profileSaid).
-void ReportNotKept(const StampTask& task, const StampOutcome& outcome, std::atomic<bool>& profileSaid,
-                   Reporter& report) {
+void ReportNotKept(const StampTask& task, const StampOutcome& outcome,
+                   std::atomic<bool>& profileSaid, Reporter& report) {
   for (const std::string& note : outcome.notes) report.Message(task.background + ": " + note);
   if (outcome.profileNotCarried && !profileSaid.exchange(true))
     report.Message("BMP cannot carry a colour profile: that of " + task.background +
@@ -163,10 +163,10 @@ PictureRecord StampOne(const StampTask& task, StampWorker& worker, const StampOp
 
   picture::AtomicOutputFile out;
   const StampOutcome outcome = worker.Stamp(task.background, task.output, out);
-  if (options.verbose && !outcome.note.empty()) report.Message(task.background + ": " + outcome.note);
+  if (options.verbose && !outcome.note.empty())
+    report.Message(task.background + ": " + outcome.note);
   switch (outcome.failedAt) {
-    case StampOutcome::Step::kDone:
-      break;
+    case StampOutcome::Step::kDone: break;
     case StampOutcome::Step::kRead:
       return Failure(report, task, task.background, "cannot be read: " + outcome.reason);
     case StampOutcome::Step::kDecode:
@@ -212,7 +212,8 @@ OutputPlan PlanOutputs(const StampOptions& options) {
       if (!isFolder) {
         struct stat st;
         if (stat(folder.c_str(), &st) == 0) {
-          plan.error = "--output " + folder + " must be a folder when several backgrounds are given";
+          plan.error =
+              "--output " + folder + " must be a folder when several backgrounds are given";
           plan.usageError = true;
           return plan;
         }
@@ -227,12 +228,13 @@ OutputPlan PlanOutputs(const StampOptions& options) {
     }
   }
   if (options.nameTemplate && options.output && !toFolder) {
-    plan.error = "--name names outputs in a folder or beside their backgrounds; -o " + *options.output +
-                 " names the one output itself";
+    plan.error = "--name names outputs in a folder or beside their backgrounds; -o " +
+                 *options.output + " names the one output itself";
     plan.usageError = true;
     return plan;
   }
-  if (options.format) plan.format = *options.format;
+  if (options.format)
+    plan.format = *options.format;
   else if (options.output && !toFolder)
     plan.format = FormatFromPath(*options.output).value_or(OutputFormat::kBmp);
   const std::string ext = FormatExtension(plan.format);
@@ -250,7 +252,8 @@ OutputPlan PlanOutputs(const StampOptions& options) {
       fields.n = i + 1;
       fields.count = count;
       if (wantsDate) fields.date = BackgroundDate(bg);
-      task.output = (options.output ? folder : Folder(bg)) + FillNameTemplate(*options.nameTemplate, fields);
+      task.output =
+          (options.output ? folder : Folder(bg)) + FillNameTemplate(*options.nameTemplate, fields);
     } else if (!options.output) {
       task.output = Folder(bg) + Stem(bg) + "-stamped." + ext;
     } else if (toFolder) {
@@ -271,7 +274,8 @@ int RunStamp(const StampOptions& options, std::FILE* err, bool showProgress) {
   const std::string wmName = options.watermark.value_or("the built-in emblem");
   if (options.watermark) {
     std::string error;
-    std::optional<picture::PictureBytes> bytes = picture::ReadPictureFile(*options.watermark, &error);
+    std::optional<picture::PictureBytes> bytes =
+        picture::ReadPictureFile(*options.watermark, &error);
     if (!bytes) {
       std::fprintf(err, "vantrel-stamp: the watermark %s cannot be read: %s\n", wmName.c_str(),
                    error.c_str());
@@ -281,7 +285,8 @@ int RunStamp(const StampOptions& options, std::FILE* err, bool showProgress) {
   } else {
     wmBytes = assets::Emblem();
   }
-  const std::unique_ptr<const canvas::CartoonObject> watermark = MakeWatermarkTemplate(std::move(wmBytes));
+  const std::unique_ptr<const canvas::CartoonObject> watermark =
+      MakeWatermarkTemplate(std::move(wmBytes));
   if (!watermark) {
     std::fprintf(err, "vantrel-stamp: the watermark %s cannot be decoded as a picture\n",
                  wmName.c_str());
@@ -293,8 +298,8 @@ int RunStamp(const StampOptions& options, std::FILE* err, bool showProgress) {
   if (options.filesFrom) {
     std::string error;
     if (!ReadNameList(*options.filesFrom, options.nulSeparated, &listed.backgrounds, &error)) {
-      std::fprintf(err, "vantrel-stamp: the list %s cannot be read: %s\n", options.filesFrom->c_str(),
-                   error.c_str());
+      std::fprintf(err, "vantrel-stamp: the list %s cannot be read: %s\n",
+                   options.filesFrom->c_str(), error.c_str());
       return kExitUsage;
     }
   }
@@ -335,7 +340,8 @@ int RunStamp(const StampOptions& options, std::FILE* err, bool showProgress) {
                  wmName.c_str());
     return kExitUsage;
   }
-  MemoryBudget budget(BudgetBytes(options.memory.value_or(MemorySetting{0, kDefaultMemoryPercent})));
+  MemoryBudget budget(
+      BudgetBytes(options.memory.value_or(MemorySetting{0, kDefaultMemoryPercent})));
   StampJob job;
   job.watermark = watermark.get();
   job.prepared = &prepared;
@@ -374,7 +380,8 @@ int RunStamp(const StampOptions& options, std::FILE* err, bool showProgress) {
   }
   std::string reportError;
   if (!runReport.Close(&reportError)) {
-    report.Message("the report " + *options.report + " could not be written completely: " + reportError);
+    report.Message("the report " + *options.report +
+                   " could not be written completely: " + reportError);
     failed = true;
   }
   report.End();

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "picture/image.h"
 #include "cli/stamp_options.h"
+#include "picture/image.h"
 
 namespace vantrel::cli {
 

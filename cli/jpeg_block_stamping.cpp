@@ -21,35 +21,41 @@ std::unique_ptr<picture::BlockMark> MakeWatermarkBlocks(const PreparedWatermark&
   auto place = [&watermark, placement](int32_t width, int32_t height, int64_t* x, int64_t* y) {
     int32_t px = placement.x, py = placement.y;
     if (placement.anchor != Anchor::kNone)
-      AnchorPosition(placement.anchor, placement.margin, width, height, watermark.width(), watermark.height(),
-                     &px, &py);
+      AnchorPosition(placement.anchor, placement.margin, width, height, watermark.width(),
+                     watermark.height(), &px, &py);
     *x = px;
     *y = py;
   };
   const uint32_t* pixels = watermark.visible() ? watermark.pixels() : nullptr;
-  return std::make_unique<picture::FrameMark>(pixels, watermark.width(), watermark.height(), watermark.alpha(),
-                                              watermark.transparentColour(), orientation, place);
+  return std::make_unique<picture::FrameMark>(pixels, watermark.width(), watermark.height(),
+                                              watermark.alpha(), watermark.transparentColour(),
+                                              orientation, place);
 }
 
 bool WantsBlockStamp(const StampOptions& options, OutputFormat format) {
-  return format == OutputFormat::kJpeg && !options.reencode && !options.quality && !options.subsampling;
+  return format == OutputFormat::kJpeg && !options.reencode && !options.quality &&
+         !options.subsampling;
 }
 
 BlockStampAttempt StampJpegBlocksInto(const picture::PictureBytes& bytes,
                                       const PreparedWatermark& watermark,
-                                      const Placement& placement, const picture::MetadataChoice& choice,
+                                      const Placement& placement,
+                                      const picture::MetadataChoice& choice,
                                       const std::string& output, picture::AtomicOutputFile& out) {
   BlockStampAttempt attempt;
-  const picture::PictureMetadata background = picture::ReadPictureMetadata(bytes.data(), bytes.size());
+  const picture::PictureMetadata background =
+      picture::ReadPictureMetadata(bytes.data(), bytes.size());
   const int32_t orientation = picture::ExifOrientation(background.exif);
   // The blocks stay in the stored frame, which only the EXIF orientation
   // turns upright; --strip keeps no EXIF, so a photograph stored turned is
   // composed upright and encoded whole instead of coming out sideways.
   if (choice.strip && orientation != 1) {
-    attempt.note = "composed and encoded whole: --strip leaves no orientation tag to show it upright";
+    attempt.note =
+        "composed and encoded whole: --strip leaves no orientation tag to show it upright";
     return attempt;
   }
-  const std::unique_ptr<picture::BlockMark> mark = MakeWatermarkBlocks(watermark, placement, orientation);
+  const std::unique_ptr<picture::BlockMark> mark =
+      MakeWatermarkBlocks(watermark, placement, orientation);
   const std::optional<picture::OutputMetadata> edited =
       picture::MetadataForBlockStamp(bytes.data(), bytes.size(), background, choice);
   if (edited) attempt.notes = edited->notes;
@@ -73,7 +79,8 @@ BlockStampAttempt StampJpegBlocksInto(const picture::PictureBytes& bytes,
 }
 
 BlockStampAttempt StampJpegFileBlocks(int fd, uint64_t size, const PreparedWatermark& watermark,
-                                      const Placement& placement, const picture::MetadataChoice& choice,
+                                      const Placement& placement,
+                                      const picture::MetadataChoice& choice,
                                       const std::string& output, picture::AtomicOutputFile& out) {
   BlockStampAttempt attempt;
   picture::PictureBytes bytes;

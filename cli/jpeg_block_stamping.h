@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "picture/atomic_output_file.h"
 #include "cli/stamp_composition.h"
 #include "cli/stamp_options.h"
 #include "cli/streaming_stamp.h"
+#include "picture/atomic_output_file.h"
 #include "picture/image.h"
 #include "picture/jpeg_block_stamp.h"
 #include "picture/metadata_edit.h"
@@ -47,13 +47,15 @@ std::unique_ptr<picture::BlockMark> MakeWatermarkBlocks(const PreparedWatermark&
 // without the mark), the EXIF, XMP and colour profile are edited as every
 // output's are, the orientation kept.
 BlockStampAttempt StampJpegFileBlocks(int fd, uint64_t size, const PreparedWatermark& watermark,
-                                      const Placement& placement, const picture::MetadataChoice& choice,
+                                      const Placement& placement,
+                                      const picture::MetadataChoice& choice,
                                       const std::string& output, picture::AtomicOutputFile& out);
 
 // The same for a JPEG in memory.
 BlockStampAttempt StampJpegBlocksInto(const picture::PictureBytes& bytes,
                                       const PreparedWatermark& watermark,
-                                      const Placement& placement, const picture::MetadataChoice& choice,
+                                      const Placement& placement,
+                                      const picture::MetadataChoice& choice,
                                       const std::string& output, picture::AtomicOutputFile& out);
 
 }  // namespace vantrel::cli

@@ -36,7 +36,8 @@ namespace {
 // The limit of the control group the process runs in (version 2, then 1);
 // 0 when there is none.
 uint64_t ControlGroupLimit() {
-  for (const char* path : {"/sys/fs/cgroup/memory.max", "/sys/fs/cgroup/memory/memory.limit_in_bytes"}) {
+  for (const char* path :
+       {"/sys/fs/cgroup/memory.max", "/sys/fs/cgroup/memory/memory.limit_in_bytes"}) {
     std::ifstream in(path);
     std::string text;
     if (!(in >> text) || text == "max") continue;
@@ -73,12 +74,18 @@ std::optional<MemorySetting> ParseMemorySetting(const std::string& text) {
     return s;
   }
   int shift = 0;
-  if (unit.empty()) shift = 0;
-  else if (unit == "K" || unit == "k") shift = 10;
-  else if (unit == "M" || unit == "m") shift = 20;
-  else if (unit == "G" || unit == "g") shift = 30;
-  else if (unit == "T" || unit == "t") shift = 40;
-  else return std::nullopt;
+  if (unit.empty())
+    shift = 0;
+  else if (unit == "K" || unit == "k")
+    shift = 10;
+  else if (unit == "M" || unit == "m")
+    shift = 20;
+  else if (unit == "G" || unit == "g")
+    shift = 30;
+  else if (unit == "T" || unit == "t")
+    shift = 40;
+  else
+    return std::nullopt;
   if (v == 0 || v > (UINT64_MAX >> shift)) return std::nullopt;
   s.bytes = v << shift;
   return s;

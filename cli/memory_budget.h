@@ -74,8 +74,8 @@ inline constexpr int32_t kDefaultMemoryPercent = 50;
 // --memory: bytes with an optional K, M, G or T (powers of 1024), or a share
 // of the machine's memory as "N%". nullopt for anything else.
 struct MemorySetting {
-  uint64_t bytes = 0;    // when not a share
-  int32_t percent = 0;   // 1..100 when a share
+  uint64_t bytes = 0;   // when not a share
+  int32_t percent = 0;  // 1..100 when a share
 };
 std::optional<MemorySetting> ParseMemorySetting(const std::string& text);
 

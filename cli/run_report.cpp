@@ -13,10 +13,14 @@ size_t Utf8Length(const std::string& s, size_t i) {
   size_t n;
   uint32_t min;
   if (c < 0x80) return 1;
-  if ((c & 0xE0) == 0xC0) n = 2, min = 0x80;
-  else if ((c & 0xF0) == 0xE0) n = 3, min = 0x800;
-  else if ((c & 0xF8) == 0xF0) n = 4, min = 0x10000;
-  else return 0;
+  if ((c & 0xE0) == 0xC0)
+    n = 2, min = 0x80;
+  else if ((c & 0xF0) == 0xE0)
+    n = 3, min = 0x800;
+  else if ((c & 0xF8) == 0xF0)
+    n = 4, min = 0x10000;
+  else
+    return 0;
   if (i + n > s.size()) return 0;
   uint32_t cp = c & (0x7F >> n);
   for (size_t k = 1; k < n; ++k) {
@@ -43,9 +47,7 @@ std::string JsonString(const std::string& s) {
         case '\n': out += "\\n"; break;
         case '\r': out += "\\r"; break;
         case '\t': out += "\\t"; break;
-        default:
-          std::snprintf(esc, sizeof esc, "\\u%04x", c);
-          out += esc;
+        default: std::snprintf(esc, sizeof esc, "\\u%04x", c); out += esc;
       }
       ++i;
     } else if (const size_t n = Utf8Length(s, i)) {
@@ -63,8 +65,8 @@ std::string JsonString(const std::string& s) {
 std::string ReportLine(const PictureRecord& r) {
   return "{\"input\":" + JsonString(r.input) + ",\"output\":" + JsonString(r.output) +
          ",\"status\":" + JsonString(r.status) + ",\"reason\":" + JsonString(r.reason) +
-         ",\"milliseconds\":" + std::to_string(r.milliseconds) + ",\"bytes\":" + std::to_string(r.bytes) +
-         "}";
+         ",\"milliseconds\":" + std::to_string(r.milliseconds) +
+         ",\"bytes\":" + std::to_string(r.bytes) + "}";
 }
 
 RunReport::~RunReport() {

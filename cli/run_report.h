@@ -15,7 +15,7 @@ struct PictureRecord {
   const char* status = "stamped";  // "stamped", "skipped" or "failed"
   std::string reason;              // why it failed or was skipped; empty when stamped
   int64_t milliseconds = 0;
-  uint64_t bytes = 0;              // size of the output written
+  uint64_t bytes = 0;  // size of the output written
 };
 
 // s as a JSON string with its quotes: quote, backslash and control

@@ -84,8 +84,10 @@ bool StampComposition::Build(const CartoonObject& background, const CartoonObjec
   const int32_t bh = box_->GetObjectHeight(backgroundId);
   if (bw <= 0 || bh <= 0) return false;
   const int32_t inset = 2 * canvas::BorderInset(shared::kCanvasBorder);
-  const int32_t outerW = static_cast<int32_t>(std::clamp<int64_t>(int64_t{bw} + inset, 0, shared::kControlSizeLimit));
-  const int32_t outerH = static_cast<int32_t>(std::clamp<int64_t>(int64_t{bh} + inset, 0, shared::kControlSizeLimit));
+  const int32_t outerW =
+      static_cast<int32_t>(std::clamp<int64_t>(int64_t{bw} + inset, 0, shared::kControlSizeLimit));
+  const int32_t outerH =
+      static_cast<int32_t>(std::clamp<int64_t>(int64_t{bh} + inset, 0, shared::kControlSizeLimit));
   width_ = std::max(0, outerW - inset);
   height_ = std::max(0, outerH - inset);
 
@@ -93,7 +95,8 @@ bool StampComposition::Build(const CartoonObject& background, const CartoonObjec
   int32_t y = placement.y;
   if (placement.anchor != Anchor::kNone) {
     const picture::CanvasImage& wm = watermark.TemplateImage();
-    AnchorPosition(placement.anchor, placement.margin, width_, height_, wm.width, wm.height, &x, &y);
+    AnchorPosition(placement.anchor, placement.margin, width_, height_, wm.width, wm.height, &x,
+                   &y);
   }
   const canvas::ObjectId watermarkId = box_->CreateObject(&watermark, x, y);
   box_->SetObjectAlpha(watermarkId, transparency);

@@ -10,9 +10,9 @@
 #include "canvas/canvas_host.h"
 #include "canvas/cartoon_box.h"
 #include "canvas/cartoon_object.h"
+#include "cli/stamp_options.h"
 #include "picture/band_writers.h"
 #include "picture/image.h"
-#include "cli/stamp_options.h"
 #include "shared/canvas_settings.h"
 
 namespace vantrel::cli {
@@ -24,7 +24,10 @@ namespace vantrel::cli {
 // no timer, no sounds, no event handlers.
 class HeadlessCanvasHost : public canvas::CanvasHost {
  public:
-  void SetControlSize(int32_t width, int32_t height) { width_ = width; height_ = height; }
+  void SetControlSize(int32_t width, int32_t height) {
+    width_ = width;
+    height_ = height;
+  }
   void InvalidateRect(const canvas::ClientRect&) override {}
   void RepaintPendingNow() override {}
   uint32_t TickMs() override { return 0; }

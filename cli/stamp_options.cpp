@@ -26,13 +26,16 @@ bool ParseInt(std::string_view text, int64_t lo, int64_t hi, int32_t* out) {
 }
 
 std::optional<Anchor> ParseAnchor(std::string_view text) {
-  struct Name { std::string_view name; Anchor anchor; };
+  struct Name {
+    std::string_view name;
+    Anchor anchor;
+  };
   static constexpr Name kNames[] = {
-      {"top-left", Anchor::kTopLeft},       {"top", Anchor::kTop},
-      {"top-right", Anchor::kTopRight},     {"left", Anchor::kLeft},
-      {"center", Anchor::kCenter},          {"centre", Anchor::kCenter},
-      {"right", Anchor::kRight},            {"bottom-left", Anchor::kBottomLeft},
-      {"bottom", Anchor::kBottom},          {"bottom-right", Anchor::kBottomRight},
+      {"top-left", Anchor::kTopLeft},   {"top", Anchor::kTop},
+      {"top-right", Anchor::kTopRight}, {"left", Anchor::kLeft},
+      {"center", Anchor::kCenter},      {"centre", Anchor::kCenter},
+      {"right", Anchor::kRight},        {"bottom-left", Anchor::kBottomLeft},
+      {"bottom", Anchor::kBottom},      {"bottom-right", Anchor::kBottomRight},
   };
   for (const Name& n : kNames)
     if (n.name == text) return n.anchor;
@@ -65,8 +68,10 @@ int32_t Saturate(int64_t v) {
 const char* UsageText() {
   return "usage: vantrel-stamp [options] BACKGROUND...\n"
          "  -w, --watermark FILE      the picture to stamp (default: the built-in emblem)\n"
-         "  -t, --transparency PCT    0 opaque .. 100 invisible (default 50, as the window starts)\n"
-         "  -p, --at X,Y              top-left of the watermark in background pixels (default 0,0)\n"
+         "  -t, --transparency PCT    0 opaque .. 100 invisible (default 50, as the window "
+         "starts)\n"
+         "  -p, --at X,Y              top-left of the watermark in background pixels (default "
+         "0,0)\n"
          "  -g, --anchor WHERE        top-left, top, top-right, left, center, right, bottom-left,\n"
          "                            bottom, bottom-right; with --margin N (pixels, default 0); "
          "instead of --at\n"
@@ -74,7 +79,8 @@ const char* UsageText() {
          "      --format bmp|png|jpg  default: from the output's extension, else bmp\n"
          "      --quality N           JPEG quality, 1..100 (default: the background JPEG's own,\n"
          "                            else 92); a JPEG background is then encoded anew whole\n"
-         "      --subsampling 444|422|420  JPEG chroma subsampling (default: the background's own,\n"
+         "      --subsampling 444|422|420  JPEG chroma subsampling (default: the background's "
+         "own,\n"
          "                            else 420); a JPEG background is then encoded anew whole\n"
          "      --reencode            JPEG to JPEG: encode the whole picture anew (default: only\n"
          "                            the blocks under the watermark change, the rest is copied)\n"
@@ -83,9 +89,12 @@ const char* UsageText() {
          "      --strip-gps           keep them without the GPS position\n"
          "      --name TEMPLATE       output names from {name}, {ext}, {n} (place in the batch),\n"
          "                            {date} (taken, else modified, YYYYMMDD); no / or ..\n"
-         "  -j, --jobs N              pictures stamped at once (default: the cores this process may use)\n"
-         "      --memory SIZE         memory the batch takes at once: bytes with K, M, G or T, or N%\n"
-         "                            of the machine's (default 50%); larger pictures wait their turn\n"
+         "  -j, --jobs N              pictures stamped at once (default: the cores this process "
+         "may use)\n"
+         "      --memory SIZE         memory the batch takes at once: bytes with K, M, G or T, or "
+         "N%\n"
+         "                            of the machine's (default 50%); larger pictures wait their "
+         "turn\n"
          "      --files-from FILE     more backgrounds, one a line (- reads standard input)\n"
          "  -0, --null                the --files-from names end with NUL bytes (find -print0)\n"
          "      --shard K/N           stamp only the K-th of N slices of the list (1 <= K <= N),\n"
@@ -124,15 +133,42 @@ void AnchorPosition(Anchor anchor, int32_t margin, int32_t width, int32_t height
   int64_t px = 0, py = 0;
   switch (anchor) {
     case Anchor::kNone:
-    case Anchor::kTopLeft: px = left; py = top; break;
-    case Anchor::kTop: px = centreX; py = top; break;
-    case Anchor::kTopRight: px = right; py = top; break;
-    case Anchor::kLeft: px = left; py = centreY; break;
-    case Anchor::kCenter: px = centreX; py = centreY; break;
-    case Anchor::kRight: px = right; py = centreY; break;
-    case Anchor::kBottomLeft: px = left; py = bottom; break;
-    case Anchor::kBottom: px = centreX; py = bottom; break;
-    case Anchor::kBottomRight: px = right; py = bottom; break;
+    case Anchor::kTopLeft:
+      px = left;
+      py = top;
+      break;
+    case Anchor::kTop:
+      px = centreX;
+      py = top;
+      break;
+    case Anchor::kTopRight:
+      px = right;
+      py = top;
+      break;
+    case Anchor::kLeft:
+      px = left;
+      py = centreY;
+      break;
+    case Anchor::kCenter:
+      px = centreX;
+      py = centreY;
+      break;
+    case Anchor::kRight:
+      px = right;
+      py = centreY;
+      break;
+    case Anchor::kBottomLeft:
+      px = left;
+      py = bottom;
+      break;
+    case Anchor::kBottom:
+      px = centreX;
+      py = bottom;
+      break;
+    case Anchor::kBottomRight:
+      px = right;
+      py = bottom;
+      break;
   }
   *x = Saturate(px);
   *y = Saturate(py);
@@ -175,9 +211,11 @@ std::optional<std::string> NameTemplateMistake(const std::string& t) {
   if (t.empty()) return "the template is empty";
   if (t.find('/') != std::string::npos)
     return "a name cannot hold a path separator: outputs stay in their folder";
-  if (t.find("..") != std::string::npos) return "a name cannot hold \"..\": outputs stay in their folder";
+  if (t.find("..") != std::string::npos)
+    return "a name cannot hold \"..\": outputs stay in their folder";
   if (t == ".") return "\".\" names the folder itself";
-  if (!WalkNameTemplate(t, [](std::string_view) {}, [](size_t) {}))
+  if (!WalkNameTemplate(
+          t, [](std::string_view) {}, [](size_t) {}))
     return "fields are {name}, {ext}, {n} and {date}, each closed by }";
   return std::nullopt;
 }
@@ -192,7 +230,9 @@ std::string FillNameTemplate(const std::string& t, const NameFields& f) {
         switch (index) {
           case 0: out += f.name; break;
           case 1: out += f.ext; break;
-          case 2: out += std::string(width > number.size() ? width - number.size() : 0, '0') + number; break;
+          case 2:
+            out += std::string(width > number.size() ? width - number.size() : 0, '0') + number;
+            break;
           default: out += f.date; break;
         }
       });
@@ -275,10 +315,14 @@ std::optional<std::string> ApplyQuality(const std::string& v, ParseState& s) {
 }
 
 std::optional<std::string> ApplySubsampling(const std::string& v, ParseState& s) {
-  if (v == "444") s.result.options.subsampling = picture::kSubsampling444;
-  else if (v == "422") s.result.options.subsampling = picture::kSubsampling422;
-  else if (v == "420") s.result.options.subsampling = picture::kSubsampling420;
-  else return "--subsampling must be 444, 422 or 420, not " + Quoted(v);
+  if (v == "444")
+    s.result.options.subsampling = picture::kSubsampling444;
+  else if (v == "422")
+    s.result.options.subsampling = picture::kSubsampling422;
+  else if (v == "420")
+    s.result.options.subsampling = picture::kSubsampling420;
+  else
+    return "--subsampling must be 444, 422 or 420, not " + Quoted(v);
   return std::nullopt;
 }
 

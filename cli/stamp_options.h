@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "picture/picture_metadata.h"
 #include "cli/batch_list.h"
 #include "cli/memory_budget.h"
+#include "picture/picture_metadata.h"
 
 namespace vantrel::cli {
 
@@ -23,7 +23,16 @@ enum class OutputFormat { kBmp, kPng, kJpeg };
 // Where the watermark's rectangle goes: a fixed top-left corner, or an edge
 // or corner of the picture with a margin.
 enum class Anchor {
-  kNone, kTopLeft, kTop, kTopRight, kLeft, kCenter, kRight, kBottomLeft, kBottom, kBottomRight,
+  kNone,
+  kTopLeft,
+  kTop,
+  kTopRight,
+  kLeft,
+  kCenter,
+  kRight,
+  kBottomLeft,
+  kBottom,
+  kBottomRight,
 };
 
 struct StampOptions {
@@ -47,7 +56,7 @@ struct StampOptions {
   std::optional<std::string> nameTemplate;
   bool reencode = false;  // --reencode: never stamp a JPEG's blocks alone
   bool verbose = false;   // --verbose: notes on how pictures were stamped
-  int32_t jobs = 0;  // 0: the number of cores
+  int32_t jobs = 0;       // 0: the number of cores
   bool overwrite = false;
   bool quiet = false;
   std::vector<std::string> backgrounds;

@@ -12,8 +12,8 @@
 
 #include "cli/batch_runner.h"
 #include "cli/jpeg_block_stamping.h"
-#include "picture/picture_file.h"
 #include "picture/declared_size.h"
+#include "picture/picture_file.h"
 
 namespace vantrel::cli {
 namespace {
@@ -44,12 +44,14 @@ struct FdCloser {
 
 }  // namespace
 
-picture::WriteOptions OutputWriteOptions(const StampJob& job, const picture::PictureMetadata& background,
-                                         int32_t width, int32_t height, picture::OutputMetadata* metadata,
+picture::WriteOptions OutputWriteOptions(const StampJob& job,
+                                         const picture::PictureMetadata& background, int32_t width,
+                                         int32_t height, picture::OutputMetadata* metadata,
                                          StampOutcome* outcome) {
   picture::WriteOptions options;
   options.quality = job.quality.value_or(background.jpegQuality.value_or(kDefaultQuality));
-  options.subsampling = job.subsampling.value_or(background.jpegSubsampling.value_or(picture::kSubsampling420));
+  options.subsampling =
+      job.subsampling.value_or(background.jpegSubsampling.value_or(picture::kSubsampling420));
   if (job.format == OutputFormat::kBmp) {
     outcome->profileNotCarried = !job.metadata.strip && !background.icc.empty();
     return options;
@@ -79,14 +81,18 @@ StampOutcome StampWorker::Stamp(const std::string& background, const std::string
         // The file's bytes, the stamped file and the coefficient store: at
         // most six bytes a pixel (4:4:4, two bytes a coefficient), one and
         // a half times what the decoded image would take.
-        std::vector<uint8_t> head(std::min<size_t>(static_cast<size_t>(st.st_size), picture::kPictureHeadBytes));
+        std::vector<uint8_t> head(
+            std::min<size_t>(static_cast<size_t>(st.st_size), picture::kPictureHeadBytes));
         const ssize_t got = pread(fd, head.data(), head.size(), 0);
         const std::optional<picture::DeclaredSize> declared =
-            got > 0 ? picture::ReadDeclaredSize(head.data(), static_cast<size_t>(got)) : std::nullopt;
+            got > 0 ? picture::ReadDeclaredSize(head.data(), static_cast<size_t>(got))
+                    : std::nullopt;
         const uint64_t coefficients = declared ? picture::DecodedBytesBound(*declared) / 2 * 3 : 0;
-        Admission admission(job_.budget, 2 * static_cast<uint64_t>(st.st_size) + coefficients + kStreamingBytes);
-        BlockStampAttempt blocks = StampJpegFileBlocks(fd, static_cast<uint64_t>(st.st_size), *job_.prepared,
-                                                       job_.placement, job_.metadata, output, out);
+        Admission admission(job_.budget,
+                            2 * static_cast<uint64_t>(st.st_size) + coefficients + kStreamingBytes);
+        BlockStampAttempt blocks =
+            StampJpegFileBlocks(fd, static_cast<uint64_t>(st.st_size), *job_.prepared,
+                                job_.placement, job_.metadata, output, out);
         if (blocks.result == BlockStampAttempt::Result::kStamped) {
           StampOutcome done;
           done.notes = std::move(blocks.notes);
@@ -112,8 +118,10 @@ StampOutcome StampWorker::Stamp(const std::string& background, const std::string
   std::string error;
   std::optional<picture::PictureBytes> bytes = picture::ReadPictureFile(background, &error);
   if (!bytes) return Failed(StampOutcome::Step::kRead, error);
-  const picture::PictureMetadata metadata = picture::ReadPictureMetadata(bytes->data(), bytes->size());
-  const std::optional<picture::DeclaredSize> declared = picture::ReadDeclaredSize(bytes->data(), bytes->size());
+  const picture::PictureMetadata metadata =
+      picture::ReadPictureMetadata(bytes->data(), bytes->size());
+  const std::optional<picture::DeclaredSize> declared =
+      picture::ReadDeclaredSize(bytes->data(), bytes->size());
   // The decoded image, and as much again for the canvas's surface and the
   // conversions of the decoders.
   const uint64_t decoded = declared ? picture::DecodedBytesBound(*declared) : 0;
@@ -128,7 +136,8 @@ StampOutcome StampWorker::Stamp(const std::string& background, const std::string
 
 StampOutcome StampWorker::StreamJpeg(int fd, const picture::PictureMetadata& metadata,
                                      const std::string& output, picture::AtomicOutputFile& out) {
-  if (!reader_.OpenFile(fd)) return Failed(StampOutcome::Step::kDecode, DecodeReason(reader_.failure()));
+  if (!reader_.OpenFile(fd))
+    return Failed(StampOutcome::Step::kDecode, DecodeReason(reader_.failure()));
   // Admitted by what the header says the decoder will take, before it takes it.
   const Admission admission(job_.budget, kStreamingBytes + reader_.WorkingBytesBound());
   if (!reader_.Begin()) return Failed(StampOutcome::Step::kDecode, DecodeReason(reader_.failure()));
@@ -137,13 +146,16 @@ StampOutcome StampWorker::StreamJpeg(int fd, const picture::PictureMetadata& met
   StampOutcome outcome = Write(composition_, metadata, output, out);
   const picture::DecodeFailure failure = reader_.failure();
   reader_.Finish();
-  if (composition_.backgroundFailed()) return Failed(StampOutcome::Step::kDecode, DecodeReason(failure));
+  if (composition_.backgroundFailed())
+    return Failed(StampOutcome::Step::kDecode, DecodeReason(failure));
   return outcome;
 }
 
-StampOutcome StampWorker::StampDecoded(picture::PictureBytes bytes, const picture::PictureMetadata& metadata,
+StampOutcome StampWorker::StampDecoded(picture::PictureBytes bytes,
+                                       const picture::PictureMetadata& metadata,
                                        const std::string& output, picture::AtomicOutputFile& out) {
-  const std::unique_ptr<canvas::CartoonObject> background = MakeBackgroundTemplate(std::move(bytes));
+  const std::unique_ptr<canvas::CartoonObject> background =
+      MakeBackgroundTemplate(std::move(bytes));
   const picture::CanvasImage& image = background->TemplateImage();
   if (!image.usable())
     return Failed(StampOutcome::Step::kDecode, DecodeReason(background->PictureFailure()));
@@ -161,16 +173,17 @@ StampOutcome StampWorker::StampDecoded(picture::PictureBytes bytes, const pictur
                   "it is " + std::to_string(image.width) + " x " + std::to_string(image.height) +
                       " pixels with transparency of its own, and the canvas that composes such "
                       "pictures holds at most " +
-                      std::to_string(kMaxCanvasPicture) + " x " + std::to_string(kMaxCanvasPicture) +
-                      ": it would be cut");
+                      std::to_string(kMaxCanvasPicture) + " x " +
+                      std::to_string(kMaxCanvasPicture) + ": it would be cut");
   StampComposition picture;
   if (!picture.Build(*background, *job_.watermark, job_.placement, job_.transparency))
     return Failed(StampOutcome::Step::kDecode, "");
   return Write(picture, metadata, output, out);
 }
 
-StampOutcome StampWorker::Write(picture::RowSource& picture, const picture::PictureMetadata& metadata,
-                                const std::string& output, picture::AtomicOutputFile& out) {
+StampOutcome StampWorker::Write(picture::RowSource& picture,
+                                const picture::PictureMetadata& metadata, const std::string& output,
+                                picture::AtomicOutputFile& out) {
   StampOutcome outcome;
   picture::OutputMetadata kept;
   const picture::WriteOptions options =

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "canvas/cartoon_object.h"
-#include "picture/atomic_output_file.h"
 #include "cli/memory_budget.h"
 #include "cli/stamp_composition.h"
 #include "cli/stamp_options.h"
 #include "cli/streaming_stamp.h"
+#include "picture/atomic_output_file.h"
 #include "picture/jpeg_band_reader.h"
 #include "picture/metadata_edit.h"
 #include "picture/picture_metadata.h"
@@ -31,8 +31,8 @@ struct StampJob {
   std::optional<int32_t> quality;
   std::optional<picture::ChromaSubsampling> subsampling;
   picture::MetadataChoice metadata;  // what outputs keep of the background's metadata
-  MemoryBudget* budget = nullptr;  // null: no limit
-  bool blockStamp = false;  // JPEG backgrounds: only the blocks under the watermark change
+  MemoryBudget* budget = nullptr;    // null: no limit
+  bool blockStamp = false;           // JPEG backgrounds: only the blocks under the watermark change
 };
 
 // How one picture went.
@@ -50,8 +50,9 @@ struct StampOutcome {
 // How a picture of width x height is written: the job's quality and
 // subsampling, else the background's own, else the defaults; and the
 // background's metadata edited for the output (none for BMP).
-picture::WriteOptions OutputWriteOptions(const StampJob& job, const picture::PictureMetadata& background,
-                                         int32_t width, int32_t height, picture::OutputMetadata* metadata,
+picture::WriteOptions OutputWriteOptions(const StampJob& job,
+                                         const picture::PictureMetadata& background, int32_t width,
+                                         int32_t height, picture::OutputMetadata* metadata,
                                          StampOutcome* outcome);
 
 class StampWorker {
@@ -60,11 +61,12 @@ class StampWorker {
 
   // Stamps the background into out, which it opens for output (not
   // committed).
-  StampOutcome Stamp(const std::string& background, const std::string& output, picture::AtomicOutputFile& out);
+  StampOutcome Stamp(const std::string& background, const std::string& output,
+                     picture::AtomicOutputFile& out);
 
  private:
-  StampOutcome StreamJpeg(int fd, const picture::PictureMetadata& metadata, const std::string& output,
-                          picture::AtomicOutputFile& out);
+  StampOutcome StreamJpeg(int fd, const picture::PictureMetadata& metadata,
+                          const std::string& output, picture::AtomicOutputFile& out);
   StampOutcome StampDecoded(picture::PictureBytes bytes, const picture::PictureMetadata& metadata,
                             const std::string& output, picture::AtomicOutputFile& out);
   StampOutcome Write(picture::RowSource& picture, const picture::PictureMetadata& metadata,

@@ -85,7 +85,8 @@ int32_t Editor::ScalePosition() { return ReadInt(ids::kScaleSlider, prop::kSlide
 void Editor::PlaceWatermark(int32_t x, int32_t y) {
   host_.DestroyObjects(state_.WatermarkId);
   state_.WatermarkId = host_.CreateObject(x, y, true);
-  host_.SetObjectAlpha(state_.WatermarkId, ReadInt(ids::kTransparencySlider, prop::kSliderPosition));
+  host_.SetObjectAlpha(state_.WatermarkId,
+                       ReadInt(ids::kTransparencySlider, prop::kSliderPosition));
   host_.SetObjectLayer(state_.WatermarkId, shared::kWatermarkLayer);
 }
 
@@ -131,7 +132,8 @@ void Editor::UpdateCanvasLayout() {
   // range is measured against what shows of the canvas: the viewport's area
   // inside its own border, so that scrolled to its end the canvas shows its
   // last column and row.
-  const int32_t viewportInset = shared::BorderInset(ReadInt(ids::kPictureBox, prop::kPictureBoxBorder));
+  const int32_t viewportInset =
+      shared::BorderInset(ReadInt(ids::kPictureBox, prop::kPictureBoxBorder));
   const auto clientSize = [viewportInset](int32_t outer) {
     return TruncToInt32(std::max(0.0, static_cast<double>(outer) - 2.0 * viewportInset));
   };
@@ -143,7 +145,8 @@ void Editor::UpdateCanvasLayout() {
 }
 
 void Editor::OnTransparencyChanged() {
-  host_.SetObjectAlpha(state_.WatermarkId, ReadInt(ids::kTransparencySlider, prop::kSliderPosition));
+  host_.SetObjectAlpha(state_.WatermarkId,
+                       ReadInt(ids::kTransparencySlider, prop::kSliderPosition));
 }
 
 void Editor::OnScaleChanged() {

@@ -119,8 +119,7 @@ class Editor {
   void ReportLoadFailure(BusyPointer& busy, const std::string& path, const std::string& reason);
   // One scroll bar: enabled with the excess as maximum when the canvas is
   // larger than the viewport's client area, disabled otherwise.
-  void UpdateScrollBar(uint32_t bar, int32_t canvasSize, int32_t viewportSize,
-                       int32_t canvasEdge);
+  void UpdateScrollBar(uint32_t bar, int32_t canvasSize, int32_t viewportSize, int32_t canvasEdge);
 
   EditorHost& host_;
   EditorState state_;

@@ -52,7 +52,9 @@ void Editor::LoadBackgroundFile(const std::string& path) {
   Write(ids::kTemplate, prop::kTemplateTransparentColor, kNoColour);
   // A JPEG's bytes are kept for a JPEG save that changes only the blocks
   // under the watermark.
-  Bytes jpeg = bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF ? bytes : Bytes{};
+  Bytes jpeg = bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF
+                   ? bytes
+                   : Bytes{};
   Write(ids::kTemplate, prop::kTemplatePicture, std::move(bytes));
   // The new picture is decoded while the current background still stands,
   // so a file that gives no picture leaves the view as it was.

@@ -17,7 +17,8 @@ void Editor::OnSaveClicked() {
   Write(ids::kCommonDialog, prop::kDialogFilterIndex, 0);
   if (!RunDialog(1, kSaveFilter)) return;
   const std::string chosen = ReadText(ids::kCommonDialog, prop::kDialogFileName);
-  const SaveTarget target = SavedFile(chosen, ReadInt(ids::kCommonDialog, prop::kDialogFilterIndex));
+  const SaveTarget target =
+      SavedFile(chosen, ReadInt(ids::kCommonDialog, prop::kDialogFilterIndex));
   const std::string& name = target.name;
   // The dialog asked about the chosen name itself; a name it did not see is
   // asked about here, before anything changes.
@@ -41,7 +42,8 @@ void Editor::OnSaveClicked() {
   if (target.jpeg && !backgroundJpeg_.empty())
     bytes = host_.StampBackgroundJpeg(backgroundJpeg_, state_.BackgroundId, state_.WatermarkId);
   if (bytes.empty())
-    bytes = target.jpeg ? host_.CaptureRegionJpeg(0, 0, w, h, kJpegQuality, backgroundPath_) : host_.CaptureRegion(0, 0, w, h);
+    bytes = target.jpeg ? host_.CaptureRegionJpeg(0, 0, w, h, kJpegQuality, backgroundPath_)
+                        : host_.CaptureRegion(0, 0, w, h);
   const bool written = !bytes.empty() && host_.WriteFileBytes(name, bytes);
 
   Write(ids::kScaleSlider, prop::kSliderPosition, saved);

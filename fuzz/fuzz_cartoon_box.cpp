@@ -75,16 +75,13 @@ const std::vector<picture::PictureBytes>& Pictures() {
 
 int32_t AnyInt(FuzzedDataProvider& in) {
   switch (in.ConsumeIntegralInRange(0, 3)) {
-    case 0:
-      return in.ConsumeIntegralInRange<int32_t>(-8, 300);
-    case 1:
-      return in.ConsumeIntegralInRange<int32_t>(-100000, 100000);
+    case 0: return in.ConsumeIntegralInRange<int32_t>(-8, 300);
+    case 1: return in.ConsumeIntegralInRange<int32_t>(-100000, 100000);
     case 2:
       return in.PickValueInArray({std::numeric_limits<int32_t>::min(),
                                   std::numeric_limits<int32_t>::max(), -1, 0, 1, 1000, 32767,
                                   -32768});
-    default:
-      return in.ConsumeIntegral<int32_t>();
+    default: return in.ConsumeIntegral<int32_t>();
   }
 }
 
@@ -93,8 +90,9 @@ int32_t AnyInt(FuzzedDataProvider& in) {
 // frame limit) would only spend the run filling large frames.
 int32_t AnyZoom(FuzzedDataProvider& in) {
   if (in.ConsumeIntegralInRange(0, 7) == 0)
-    return in.PickValueInArray({std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max(),
-                                -1, 0, 1, 2000000000, -2000000000});
+    return in.PickValueInArray({std::numeric_limits<int32_t>::min(),
+                                std::numeric_limits<int32_t>::max(), -1, 0, 1, 2000000000,
+                                -2000000000});
   return in.ConsumeIntegralInRange<int32_t>(-50000, 50000);
 }
 
@@ -145,8 +143,9 @@ class FakeWindow : public canvas::CanvasHost {
         break;
       case 2:
         if (templates && !templates->empty())
-          box->CreateObject(&(*templates)[in_.ConsumeIntegralInRange<size_t>(0, templates->size() - 1)],
-                            Coordinate(in_, width), Coordinate(in_, height));
+          box->CreateObject(
+              &(*templates)[in_.ConsumeIntegralInRange<size_t>(0, templates->size() - 1)],
+              Coordinate(in_, width), Coordinate(in_, height));
         break;
       case 3:
         exists = false;  // the handler closes the window
@@ -157,8 +156,7 @@ class FakeWindow : public canvas::CanvasHost {
       case 5:
         if (index != canvas::kCanvasMouseMoved) box->SetObjectZoom(subject, AnyZoom(in_));
         break;
-      default:
-        break;  // most handlers do nothing
+      default: break;  // most handlers do nothing
     }
     --depth_;
   }
@@ -222,9 +220,10 @@ void WriteSomeProperties(FuzzedDataProvider& in, CartoonObject& tmpl) {
   const int writes = in.ConsumeIntegralInRange(0, 4);
   for (int i = 0; i < writes; ++i) {
     const int32_t number = in.PickValueInArray(
-        {CartoonObject::kAutoGetTransColor, CartoonObject::kTransparentColor, CartoonObject::kPlayGIF,
-         CartoonObject::kGIFDelay, CartoonObject::kGIFAutoDestroy, CartoonObject::kAlpha,
-         CartoonObject::kZoom, CartoonObject::kLayer, CartoonObject::kExistTime});
+        {CartoonObject::kAutoGetTransColor, CartoonObject::kTransparentColor,
+         CartoonObject::kPlayGIF, CartoonObject::kGIFDelay, CartoonObject::kGIFAutoDestroy,
+         CartoonObject::kAlpha, CartoonObject::kZoom, CartoonObject::kLayer,
+         CartoonObject::kExistTime});
     tmpl.WriteProperty(number, number == CartoonObject::kZoom ? AnyZoom(in) : AnyInt(in));
   }
 }
@@ -242,7 +241,8 @@ class Steps {
     if (kind <= 5) {
       ObjectStep(kind);
     } else if (kind <= 11) {
-      MouseStep(kind - 6, Coordinate(in_, box_.ClientWidth()), Coordinate(in_, box_.ClientHeight()));
+      MouseStep(kind - 6, Coordinate(in_, box_.ClientWidth()),
+                Coordinate(in_, box_.ClientHeight()));
     } else if (kind <= 14) {
       TimerStep(kind - 12);
     } else if (kind <= 18) {
@@ -267,8 +267,9 @@ class Steps {
       case 0:
       case 1: {
         CartoonObject& tmpl = PickTemplate();
-        const ObjectId id = box_.CreateObject(&tmpl, Coordinate(in_, box_.ClientWidth()),
-                                              Coordinate(in_, box_.ClientHeight()), in_.ConsumeBool());
+        const ObjectId id =
+            box_.CreateObject(&tmpl, Coordinate(in_, box_.ClientWidth()),
+                              Coordinate(in_, box_.ClientHeight()), in_.ConsumeBool());
         if (id > 0) CheckOnTopOfItsLayer(box_, id);
         break;
       }
@@ -291,9 +292,7 @@ class Steps {
         }
         break;
       }
-      case 4:
-        box_.SetObjectAlpha(PickId(), AnyInt(in_));
-        break;
+      case 4: box_.SetObjectAlpha(PickId(), AnyInt(in_)); break;
       default: {
         // An object moved to another layer goes on top of it; writing the
         // layer it has already leaves it where it is.
@@ -309,24 +308,12 @@ class Steps {
 
   void MouseStep(int kind, int32_t x, int32_t y) {
     switch (kind) {
-      case 0:
-        box_.OnLeftButtonDown(x, y);
-        break;
-      case 1:
-        box_.OnLeftButtonUp(x, y);
-        break;
-      case 2:
-        box_.OnLeftDoubleClick(x, y);
-        break;
-      case 3:
-        box_.OnRightButtonDown(x, y);
-        break;
-      case 4:
-        box_.OnRightButtonUp(x, y);
-        break;
-      default:
-        box_.OnMouseMove(x, y, in_.ConsumeBool());
-        break;
+      case 0: box_.OnLeftButtonDown(x, y); break;
+      case 1: box_.OnLeftButtonUp(x, y); break;
+      case 2: box_.OnLeftDoubleClick(x, y); break;
+      case 3: box_.OnRightButtonDown(x, y); break;
+      case 4: box_.OnRightButtonUp(x, y); break;
+      default: box_.OnMouseMove(x, y, in_.ConsumeBool()); break;
     }
   }
 
@@ -363,24 +350,16 @@ class Steps {
         window_.height = in_.ConsumeIntegralInRange(0, 160);
         box_.OnResized();
         break;
-      default:
-        SettingStep();
-        break;
+      default: SettingStep(); break;
     }
   }
 
   void SettingStep() {
     const std::vector<picture::PictureBytes>& pictures = Pictures();
     switch (in_.ConsumeIntegralInRange(0, 3)) {
-      case 0:
-        box_.SetBorder(AnyInt(in_));
-        break;
-      case 1:
-        box_.SetBackColour(in_.ConsumeIntegral<uint32_t>());
-        break;
-      case 2:
-        box_.SetPicDrawMode(AnyInt(in_));
-        break;
+      case 0: box_.SetBorder(AnyInt(in_)); break;
+      case 1: box_.SetBackColour(in_.ConsumeIntegral<uint32_t>()); break;
+      case 2: box_.SetPicDrawMode(AnyInt(in_)); break;
       default:
         box_.SetPic(in_.ConsumeBool()
                         ? pictures[in_.ConsumeIntegralInRange<size_t>(0, pictures.size() - 1)]

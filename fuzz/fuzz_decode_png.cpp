@@ -26,7 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const ImageFrame& frame = png->frames.front();
   Check(frame.pixels.size() == size_t(png->width) * size_t(png->height));
   Check(frame.transparentColour == NoColour);
-  const std::optional<CanvasImage> again = DecodePng(file.data(), file.size(), 0, true, nullptr, limits);
+  const std::optional<CanvasImage> again =
+      DecodePng(file.data(), file.size(), 0, true, nullptr, limits);
   Check(again && again->frames.front().pixels == frame.pixels);
   Check(again->frames.front().transparentColour == PixelToColour(frame.pixels[0]));
   return 0;

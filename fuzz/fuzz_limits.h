@@ -11,7 +11,7 @@ inline picture::DecodeLimits SmallLimits() {
   limits.framePixels = uint64_t{1} << 22;      // 4 megapixels, 16 MiB of words
   limits.totalPixelWords = uint64_t{1} << 23;  // two such frames of an animation
   limits.scans = 100;
-  limits.scanPixels = uint64_t{1} << 27;       // 32 scans at the frame limit
+  limits.scanPixels = uint64_t{1} << 27;  // 32 scans at the frame limit
   limits.decoderMemory = uint64_t{1} << 26;
   return limits;
 }

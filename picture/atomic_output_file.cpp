@@ -158,7 +158,8 @@ bool AtomicOutputFile::Commit(bool overwrite, std::string* error) {
   if (!err) {
     if (overwrite) {
       if (rename(temp_.c_str(), target_.c_str()) != 0) err = errno;
-    } else if (renameat2(AT_FDCWD, temp_.c_str(), AT_FDCWD, target_.c_str(), RENAME_NOREPLACE) != 0) {
+    } else if (renameat2(AT_FDCWD, temp_.c_str(), AT_FDCWD, target_.c_str(), RENAME_NOREPLACE) !=
+               0) {
       err = errno;
       if (err == EINVAL || err == ENOSYS) {
         // File systems without the no-replace rename: a hard link never
@@ -186,8 +187,10 @@ bool AtomicOutputFile::Commit(bool overwrite, std::string* error) {
 }
 
 void AtomicOutputFile::Discard() {
-  if (stream_) std::fclose(stream_);
-  else if (fd_ >= 0) close(fd_);
+  if (stream_)
+    std::fclose(stream_);
+  else if (fd_ >= 0)
+    close(fd_);
   stream_ = nullptr;
   fd_ = -1;
   if (!temp_.empty()) {

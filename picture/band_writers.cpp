@@ -47,8 +47,8 @@ bool WriteBandsTopDown(RowSource& picture, bool* composed, WriteRows write) {
     const int32_t count = bottom - top;
     rowPointers.resize(static_cast<size_t>(count));
     for (int32_t r = 0; r < count; ++r)
-      rowPointers[r] =
-          reinterpret_cast<unsigned char*>(const_cast<uint32_t*>(rows + static_cast<size_t>(r) * w));
+      rowPointers[r] = reinterpret_cast<unsigned char*>(
+          const_cast<uint32_t*>(rows + static_cast<size_t>(r) * w));
     if (!write(rowPointers.data(), count)) return false;
   }
   return true;
@@ -130,7 +130,8 @@ bool WriteBmpBands(RowSource& picture, int fd, std::string* error) {
       *error = kNotComposed;
       return false;
     }
-    const off_t offset = static_cast<off_t>(kBmp32HeaderBytes + rowBytes * static_cast<uint32_t>(h - bottom));
+    const off_t offset =
+        static_cast<off_t>(kBmp32HeaderBytes + rowBytes * static_cast<uint32_t>(h - bottom));
     if (!WriteRowsBottomUpAt(fd, offset, rows, w, bottom - top)) {
       *error = std::strerror(errno);
       return false;
@@ -226,12 +227,15 @@ bool WritePngBands(RowSource& picture, std::FILE* file, std::string* error,
   png_text xmpText{};
   bool composed = true;
   bool ok = PngBegin(&state, file, picture.width(), picture.height(), options.metadata, &xmpText) &&
-            WriteBandsTopDown(picture, &composed, [&](png_bytepp rows, int32_t count) {
-              return PngRows(&state, rows, static_cast<png_uint_32>(count));
-            }) &&
+            WriteBandsTopDown(picture, &composed,
+                              [&](png_bytepp rows, int32_t count) {
+                                return PngRows(&state, rows, static_cast<png_uint_32>(count));
+                              }) &&
             PngEnd(&state);
-  if (!composed) *error = kNotComposed;
-  else if (!ok) *error = state.message[0] ? state.message : "PNG writing failed";
+  if (!composed)
+    *error = kNotComposed;
+  else if (!ok)
+    *error = state.message[0] ? state.message : "PNG writing failed";
   png_destroy_write_struct(state.png ? &state.png : nullptr, state.info ? &state.info : nullptr);
   return ok;
 }
@@ -247,7 +251,8 @@ struct JpegState {
 };
 
 void JpegErrorExit(j_common_ptr cinfo) {
-  auto* s = reinterpret_cast<JpegState*>(reinterpret_cast<char*>(cinfo) - offsetof(JpegState, cinfo));
+  auto* s =
+      reinterpret_cast<JpegState*>(reinterpret_cast<char*>(cinfo) - offsetof(JpegState, cinfo));
   (*cinfo->err->format_message)(cinfo, s->message);
   std::longjmp(s->jump, 1);
 }
@@ -271,7 +276,8 @@ bool JpegBegin(JpegState* s, std::FILE* file, int32_t w, int32_t h, const WriteO
   // Luma at the asked factors, both chroma components at 1 x 1.
   s->cinfo.comp_info[0].h_samp_factor = options->subsampling.horizontal;
   s->cinfo.comp_info[0].v_samp_factor = options->subsampling.vertical;
-  for (int c = 1; c < 3; ++c) s->cinfo.comp_info[c].h_samp_factor = s->cinfo.comp_info[c].v_samp_factor = 1;
+  for (int c = 1; c < 3; ++c)
+    s->cinfo.comp_info[c].h_samp_factor = s->cinfo.comp_info[c].v_samp_factor = 1;
   jpeg_start_compress(&s->cinfo, TRUE);
   if (options->metadata) WriteJpegMetadataMarkers(&s->cinfo, *options->metadata);
   return true;
@@ -300,12 +306,15 @@ bool WriteJpegBands(RowSource& picture, std::FILE* file, std::string* error,
   auto state = std::make_unique<JpegState>();
   bool composed = true;
   bool ok = JpegBegin(state.get(), file, picture.width(), picture.height(), &options) &&
-            WriteBandsTopDown(picture, &composed, [&](JSAMPARRAY rows, int32_t count) {
-              return JpegRows(state.get(), rows, static_cast<JDIMENSION>(count));
-            }) &&
+            WriteBandsTopDown(picture, &composed,
+                              [&](JSAMPARRAY rows, int32_t count) {
+                                return JpegRows(state.get(), rows, static_cast<JDIMENSION>(count));
+                              }) &&
             JpegEnd(state.get());
-  if (!composed) *error = kNotComposed;
-  else if (!ok) *error = state->message[0] ? state->message : "JPEG writing failed";
+  if (!composed)
+    *error = kNotComposed;
+  else if (!ok)
+    *error = state->message[0] ? state->message : "JPEG writing failed";
   if (state->created) jpeg_destroy_compress(&state->cinfo);
   return ok;
 }

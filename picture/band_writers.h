@@ -29,7 +29,7 @@ class RowSource {
 
 // How a PNG or JPEG is written.
 struct WriteOptions {
-  int32_t quality = 92;                           // JPEG, 1 to 100
+  int32_t quality = 92;                             // JPEG, 1 to 100
   ChromaSubsampling subsampling = kSubsampling420;  // JPEG
   // EXIF, XMP and colour profile to carry (JPEG APP1 and APP2; PNG eXIf,
   // iTXt "XML:com.adobe.xmp" and iCCP); none when null.

@@ -20,7 +20,7 @@ namespace {
 // division: for 0 <= t < 65535, t / 255 == (t + 1 + (t >> 8)) >> 8.
 inline uint32_t MixChannel(int32_t d, int32_t s, int32_t k) {
   const int32_t v = s - d;
-  const int32_t m = v >> 31;        // all ones when v is negative
+  const int32_t m = v >> 31;  // all ones when v is negative
   const int32_t magnitude = (v ^ m) - m;
   const int32_t t = magnitude * k + 127;
   const int32_t q = (t + 1 + (t >> 8)) >> 8;
@@ -86,7 +86,8 @@ void BlendRow(uint32_t* dst, const uint32_t* src, int32_t n, int32_t a, uint32_t
         const __m128i m = _mm_srai_epi16(v, 15);
         const __m128i magnitude = _mm_sub_epi16(_mm_xor_si128(v, m), m);
         const __m128i t = _mm_add_epi16(_mm_mullo_epi16(magnitude, k16), c127);
-        const __m128i q = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(t, c1), _mm_srli_epi16(t, 8)), 8);
+        const __m128i q =
+            _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(t, c1), _mm_srli_epi16(t, 8)), 8);
         return _mm_add_epi16(d16, _mm_sub_epi16(_mm_xor_si128(q, m), m));
       };
       const __m128i lo = mix(_mm_unpacklo_epi8(S, zero), _mm_unpacklo_epi8(D, zero), kLo);
@@ -134,8 +135,16 @@ void BlendImage(uint32_t* dest, int32_t destWidth, int32_t destHeight, const uin
   if (sx < 0 || sy < 0 || sx + w > frameWidth || sy + h > frameHeight) return;
   // Cut what falls outside dest.
   int64_t dx = destX, dy = destY;
-  if (dx < 0) { sx -= dx; w += dx; dx = 0; }
-  if (dy < 0) { sy -= dy; h += dy; dy = 0; }
+  if (dx < 0) {
+    sx -= dx;
+    w += dx;
+    dx = 0;
+  }
+  if (dy < 0) {
+    sy -= dy;
+    h += dy;
+    dy = 0;
+  }
   w = std::min<int64_t>(w, destWidth - dx);
   h = std::min<int64_t>(h, destHeight - dy);
   if (w <= 0 || h <= 0) return;

@@ -40,7 +40,8 @@ std::optional<StillPicture> DecodeBmp(const uint8_t* data, size_t size, DecodeFa
   // Every row must be there; the last row's padding may be missing.
   const uint64_t stride = DibStride(static_cast<uint64_t>(width), bits);
   const uint64_t rowBytes = DibRowBytes(static_cast<uint64_t>(width), bits);
-  const uint64_t needed = uint64_t{pixelOffset} + stride * static_cast<uint64_t>(height - 1) + rowBytes;
+  const uint64_t needed =
+      uint64_t{pixelOffset} + stride * static_cast<uint64_t>(height - 1) + rowBytes;
   if (needed > size) return Fail(failure, DecodeFailure::kDamaged);
 
   uint32_t palette[256];

@@ -108,11 +108,12 @@ std::optional<DeclaredSize> Jpeg(const uint8_t* d, size_t n) {
       continue;
     }
     const size_t len = (size_t{d[pos + 2]} << 8) | d[pos + 3];
-    const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 &&
-                       marker != 0xCC;
+    const bool frame =
+        marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
     if (frame) {
       if (pos + 9 > n) return std::nullopt;
-      return DeclaredSize{(int64_t{d[pos + 7]} << 8) | d[pos + 8], (int64_t{d[pos + 5]} << 8) | d[pos + 6], 1};
+      return DeclaredSize{(int64_t{d[pos + 7]} << 8) | d[pos + 8],
+                          (int64_t{d[pos + 5]} << 8) | d[pos + 6], 1};
     }
     if (marker == 0xDA || marker == 0xD9) return std::nullopt;  // no frame before the data
     pos += 2 + len;

@@ -77,16 +77,11 @@ void SetTransparentColours(CanvasImage& image, uint32_t transparentColour, bool 
 
 const char* DecodeFailureText(DecodeFailure failure) {
   switch (failure) {
-    case DecodeFailure::kNone:
-      return "decoded";
-    case DecodeFailure::kUnknownKind:
-      return "not a picture of a kind we read";
-    case DecodeFailure::kDamaged:
-      return "damaged or cut short";
-    case DecodeFailure::kTooLarge:
-      return "larger than the limit";
-    case DecodeFailure::kUnsupported:
-      return "a variant we do not read";
+    case DecodeFailure::kNone: return "decoded";
+    case DecodeFailure::kUnknownKind: return "not a picture of a kind we read";
+    case DecodeFailure::kDamaged: return "damaged or cut short";
+    case DecodeFailure::kTooLarge: return "larger than the limit";
+    case DecodeFailure::kUnsupported: return "a variant we do not read";
   }
   return "damaged or cut short";
 }

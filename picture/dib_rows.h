@@ -57,7 +57,8 @@ inline void DecodeDibRow(const uint8_t* src, unsigned bits, size_t width,
       for (size_t x = 0; x < width; ++x) out[x] = palette256[(src[x >> 3] >> (7 - (x & 7))) & 1];
       break;
     case 4:
-      for (size_t x = 0; x < width; ++x) out[x] = palette256[(src[x >> 1] >> ((x & 1) ? 0 : 4)) & 15];
+      for (size_t x = 0; x < width; ++x)
+        out[x] = palette256[(src[x >> 1] >> ((x & 1) ? 0 : 4)) & 15];
       break;
     case 8:
       for (size_t x = 0; x < width; ++x) out[x] = palette256[src[x]];
@@ -70,8 +71,7 @@ inline void DecodeDibRow(const uint8_t* src, unsigned bits, size_t width,
       for (size_t x = 0; x < width; ++x, src += 4)
         out[x] = uint32_t{src[0]} | (uint32_t{src[1]} << 8) | (uint32_t{src[2]} << 16);
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

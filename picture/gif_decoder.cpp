@@ -424,8 +424,8 @@ class GifScreen {
 
     bool transparent[256];
     MarkTransparent(image, control, transparent);
-    const ImageDraw draw{screen_.data(), width_,           height_,      area.left,
-                         area.top,       image.width,      image.height, image.interlaced,
+    const ImageDraw draw{screen_.data(), width_,      height_,      area.left,
+                         area.top,       image.width, image.height, image.interlaced,
                          image.colours,  transparent};
     if (!DecodeImageData(data, draw)) return false;
     holdsFrame_ = true;

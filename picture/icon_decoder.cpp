@@ -54,7 +54,8 @@ std::optional<StillPicture> DecodeDibIcon(const uint8_t* data, size_t size, Deco
   const uint64_t maskStart = xorStart + xorStride * static_cast<uint64_t>(height);
   const uint64_t maskStride = DibStride(static_cast<uint64_t>(width), 1);
   // The XOR image must be there whole; mask rows that are missing count as opaque.
-  if (xorStart > size || maskStart - xorStride + DibRowBytes(static_cast<uint64_t>(width), bits) > size)
+  if (xorStart > size ||
+      maskStart - xorStride + DibRowBytes(static_cast<uint64_t>(width), bits) > size)
     return Fail(failure, DecodeFailure::kDamaged);
 
   uint32_t palette[256];
@@ -105,12 +106,14 @@ std::optional<StillPicture> DecodeDibIcon(const uint8_t* data, size_t size, Deco
 
 std::optional<StillPicture> DecodeIcon(const uint8_t* data, size_t size, DecodeFailure* failure,
                                        const DecodeLimits& limits) {
-  if (data == nullptr || size < kDirectoryHeaderSize) return Fail(failure, DecodeFailure::kUnknownKind);
+  if (data == nullptr || size < kDirectoryHeaderSize)
+    return Fail(failure, DecodeFailure::kUnknownKind);
   const unsigned type = ReadLe16(data + 2);
   const size_t count = ReadLe16(data + 4);
   if (ReadLe16(data) != 0 || (type != 1 && type != 2) || count == 0)
     return Fail(failure, DecodeFailure::kUnknownKind);
-  if (count * kEntrySize > size - kDirectoryHeaderSize) return Fail(failure, DecodeFailure::kDamaged);
+  if (count * kEntrySize > size - kDirectoryHeaderSize)
+    return Fail(failure, DecodeFailure::kDamaged);
 
   // The first 32-pixel-wide entry with more than 15 colours, else the last.
   const uint8_t* entry = data + kDirectoryHeaderSize + (count - 1) * kEntrySize;

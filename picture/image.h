@@ -88,8 +88,8 @@ class PixelBuffer {
   const uint32_t* end() const { return data_.get() + size_; }
 
   friend bool operator==(const PixelBuffer& a, const PixelBuffer& b) {
-    return a.size_ == b.size_ &&
-           (a.size_ == 0 || std::memcmp(a.data_.get(), b.data_.get(), a.size_ * sizeof(uint32_t)) == 0);
+    return a.size_ == b.size_ && (a.size_ == 0 || std::memcmp(a.data_.get(), b.data_.get(),
+                                                              a.size_ * sizeof(uint32_t)) == 0);
   }
 
  private:

@@ -75,13 +75,13 @@ void QuarterTurn(CanvasImage& image, int turns) {
       uint32_t* row = d + static_cast<size_t>(y) * nw;
       for (int32_t x = 0; x < nw; ++x) {
         int32_t sx, sy;
-        if (turns == 1) {          // top-right corner comes to the top-left
+        if (turns == 1) {  // top-right corner comes to the top-left
           sx = w - 1 - y;
           sy = x;
         } else if (turns == 2) {
           sx = w - 1 - x;
           sy = h - 1 - y;
-        } else {                   // bottom-left corner comes to the top-left
+        } else {  // bottom-left corner comes to the top-left
           sx = y;
           sy = h - 1 - x;
         }

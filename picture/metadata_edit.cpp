@@ -20,8 +20,10 @@ std::mutex xmpToolkitLock;
 
 void LockXmpToolkit(void* lock, bool lockNow) {
   auto* m = static_cast<std::mutex*>(lock);
-  if (lockNow) m->lock();
-  else m->unlock();
+  if (lockNow)
+    m->lock();
+  else
+    m->unlock();
 }
 
 // Exiv2 writes its warnings to standard error unless told not to, and its
@@ -47,8 +49,8 @@ bool DecodeExif(const std::vector<uint8_t>& exif, Exiv2::ExifData* data, Exiv2::
 }
 
 bool IsIntegerType(Exiv2::TypeId type) {
-  return type == Exiv2::unsignedShort || type == Exiv2::unsignedLong || type == Exiv2::unsignedByte ||
-         type == Exiv2::signedShort || type == Exiv2::signedLong;
+  return type == Exiv2::unsignedShort || type == Exiv2::unsignedLong ||
+         type == Exiv2::unsignedByte || type == Exiv2::signedShort || type == Exiv2::signedLong;
 }
 
 // "YYYY:MM:DD..." as YYYYMMDD; nothing for anything else, an unset date
@@ -84,14 +86,19 @@ void EditExif(const PictureMetadata& background, const MetadataChoice& choice, i
     return;
   }
   try {
-    if (!keepOrientation) SetIfPresent<Exiv2::ExifData, Exiv2::ExifKey>(data, "Exif.Image.Orientation", uint16_t{1});
-    SetIfPresent<Exiv2::ExifData, Exiv2::ExifKey>(data, "Exif.Photo.PixelXDimension", static_cast<uint32_t>(width));
-    SetIfPresent<Exiv2::ExifData, Exiv2::ExifKey>(data, "Exif.Photo.PixelYDimension", static_cast<uint32_t>(height));
+    if (!keepOrientation)
+      SetIfPresent<Exiv2::ExifData, Exiv2::ExifKey>(data, "Exif.Image.Orientation", uint16_t{1});
+    SetIfPresent<Exiv2::ExifData, Exiv2::ExifKey>(data, "Exif.Photo.PixelXDimension",
+                                                  static_cast<uint32_t>(width));
+    SetIfPresent<Exiv2::ExifData, Exiv2::ExifKey>(data, "Exif.Photo.PixelYDimension",
+                                                  static_cast<uint32_t>(height));
     Exiv2::ExifThumb(data).erase();
     if (choice.stripGps) {
       for (auto it = data.begin(); it != data.end();) {
-        if (it->groupName() == "GPSInfo" || it->key() == "Exif.Image.GPSTag") it = data.erase(it);
-        else ++it;
+        if (it->groupName() == "GPSInfo" || it->key() == "Exif.Image.GPSTag")
+          it = data.erase(it);
+        else
+          ++it;
       }
     }
     // The block is updated in place where Exiv2 can, else written anew.
@@ -118,16 +125,21 @@ void EditXmp(const PictureMetadata& background, const MetadataChoice& choice, in
   }
   if (!readable) {
     // It might hold the GPS position; it cannot be kept when that is to go.
-    if (choice.stripGps) out->notes.push_back("its XMP data cannot be read and is not kept");
-    else out->xmp = background.xmp;
+    if (choice.stripGps)
+      out->notes.push_back("its XMP data cannot be read and is not kept");
+    else
+      out->xmp = background.xmp;
     return;
   }
   bool changed = false;
   try {
     using Key = Exiv2::XmpKey;
-    if (!keepOrientation) changed |= SetIfPresent<Exiv2::XmpData, Key>(data, "Xmp.tiff.Orientation", "1");
-    changed |= SetIfPresent<Exiv2::XmpData, Key>(data, "Xmp.exif.PixelXDimension", std::to_string(width));
-    changed |= SetIfPresent<Exiv2::XmpData, Key>(data, "Xmp.exif.PixelYDimension", std::to_string(height));
+    if (!keepOrientation)
+      changed |= SetIfPresent<Exiv2::XmpData, Key>(data, "Xmp.tiff.Orientation", "1");
+    changed |=
+        SetIfPresent<Exiv2::XmpData, Key>(data, "Xmp.exif.PixelXDimension", std::to_string(width));
+    changed |=
+        SetIfPresent<Exiv2::XmpData, Key>(data, "Xmp.exif.PixelYDimension", std::to_string(height));
     if (choice.stripGps) {
       for (auto it = data.begin(); it != data.end();) {
         if (it->key().rfind("Xmp.exif.GPS", 0) == 0) {
@@ -160,14 +172,15 @@ std::string IccColourSpace(const std::vector<uint8_t>& icc) {
 
 // Most payload bytes one marker holds (its length field counts itself).
 constexpr size_t kMaxMarkerPayload = 65533;
-constexpr char kExifHeader[] = "Exif\0";                      // 6 bytes with the final NUL
+constexpr char kExifHeader[] = "Exif\0";                       // 6 bytes with the final NUL
 constexpr char kXmpHeader[] = "http://ns.adobe.com/xap/1.0/";  // 29 with the NUL
 
 void WriteMarker(jpeg_compress_struct* cinfo, const char* header, size_t headerLength,
                  const uint8_t* data, size_t length) {
   if (headerLength + length > kMaxMarkerPayload) return;
   jpeg_write_m_header(cinfo, JPEG_APP0 + 1, static_cast<unsigned int>(headerLength + length));
-  for (size_t i = 0; i < headerLength; ++i) jpeg_write_m_byte(cinfo, static_cast<uint8_t>(header[i]));
+  for (size_t i = 0; i < headerLength; ++i)
+    jpeg_write_m_byte(cinfo, static_cast<uint8_t>(header[i]));
   for (size_t i = 0; i < length; ++i) jpeg_write_m_byte(cinfo, data[i]);
 }
 
@@ -182,7 +195,8 @@ void WriteJpegMetadataMarkers(jpeg_compress_struct* cinfo, const OutputMetadata&
   for (const std::vector<uint8_t>& segment : metadata.extendedXmp)
     if (!segment.empty()) WriteMarker(cinfo, "", 0, segment.data(), segment.size());
   if (!metadata.icc.empty() && metadata.icc.size() <= UINT_MAX)
-    jpeg_write_icc_profile(cinfo, metadata.icc.data(), static_cast<unsigned int>(metadata.icc.size()));
+    jpeg_write_icc_profile(cinfo, metadata.icc.data(),
+                           static_cast<unsigned int>(metadata.icc.size()));
 }
 
 int32_t ExifOrientation(const std::vector<uint8_t>& exif) {
@@ -227,8 +241,9 @@ std::optional<std::string> ExifDateTaken(const std::vector<uint8_t>& exif) {
   return std::nullopt;
 }
 
-OutputMetadata EditMetadataForOutput(const PictureMetadata& background, const MetadataChoice& choice,
-                                     int32_t width, int32_t height, bool keepOrientation) {
+OutputMetadata EditMetadataForOutput(const PictureMetadata& background,
+                                     const MetadataChoice& choice, int32_t width, int32_t height,
+                                     bool keepOrientation) {
   OutputMetadata out;
   if (choice.strip) return out;
   if (!background.exif.empty()) EditExif(background, choice, width, height, keepOrientation, &out);
@@ -239,9 +254,11 @@ OutputMetadata EditMetadataForOutput(const PictureMetadata& background, const Me
   }
   if (!background.icc.empty()) {
     const std::string space = IccColourSpace(background.icc);
-    if (space == "RGB") out.icc = background.icc;
+    if (space == "RGB")
+      out.icc = background.icc;
     else
-      out.notes.push_back("its colour profile is for " + (space.empty() ? std::string("unknown") : space) +
+      out.notes.push_back("its colour profile is for " +
+                          (space.empty() ? std::string("unknown") : space) +
                           " pictures, not RGB like the output, and is not kept");
   }
   return out;

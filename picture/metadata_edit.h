@@ -33,8 +33,8 @@ struct MetadataChoice {
 
 // The metadata an output carries, ready for the writers.
 struct OutputMetadata {
-  std::vector<uint8_t> exif;  // TIFF structure, without the "Exif\0\0" of APP1
-  std::string xmp;            // main packet
+  std::vector<uint8_t> exif;                      // TIFF structure, without the "Exif\0\0" of APP1
+  std::string xmp;                                // main packet
   std::vector<std::vector<uint8_t>> extendedXmp;  // whole APP1 payloads
   std::vector<uint8_t> icc;
   // Why something the background carried is not kept (one line each, no
@@ -52,8 +52,9 @@ struct OutputMetadata {
 // Exiv2 cannot read is dropped (with a note); an XMP packet it cannot read
 // is kept as it was unless something in it had to change. Only an RGB
 // colour profile is kept: the output's pixels are RGB.
-OutputMetadata EditMetadataForOutput(const PictureMetadata& background, const MetadataChoice& choice,
-                                     int32_t width, int32_t height, bool keepOrientation = false);
+OutputMetadata EditMetadataForOutput(const PictureMetadata& background,
+                                     const MetadataChoice& choice, int32_t width, int32_t height,
+                                     bool keepOrientation = false);
 
 // Writes the metadata's markers into a JPEG being compressed, right after
 // jpeg_start_compress (or jpeg_write_coefficients): APP1 EXIF, APP1 XMP and

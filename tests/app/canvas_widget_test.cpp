@@ -16,7 +16,8 @@ using testing::WindowTest;
 
 QImage SamplePhoto() {
   const std::vector<uint8_t> bytes = assets::SamplePhoto();
-  return QImage::fromData(bytes.data(), static_cast<int>(bytes.size())).convertToFormat(QImage::Format_RGB32);
+  return QImage::fromData(bytes.data(), static_cast<int>(bytes.size()))
+      .convertToFormat(QImage::Format_RGB32);
 }
 
 // Two JPEG decoders may differ by a few levels.
@@ -77,7 +78,8 @@ TEST_F(WindowTest, CanvasMouseMessagesArriveInClientCoordinates) {
   QPoint opaque(-1, -1);
   for (int y = 0; y < emblem.height() && opaque.x() < 0; ++y)
     for (int x = 0; x < emblem.width() && opaque.x() < 0; ++x)
-      if (qAlpha(emblem.pixel(x, y)) == 255 && (emblem.pixel(x, y) & 0xFFFFFF) != 0) opaque = {x, y};
+      if (qAlpha(emblem.pixel(x, y)) == 255 && (emblem.pixel(x, y) & 0xFFFFFF) != 0)
+        opaque = {x, y};
   ASSERT_GE(opaque.x(), 0);
 
   const QPoint client = QPoint(40, 30) + opaque;
@@ -120,13 +122,17 @@ TEST_F(WindowTest, CanvasSettingsReadBackByNumber) {
 TEST_F(WindowTest, TemplateTextIsDrawnInItsColourOverNothing) {
   Write(ids::kTemplate, 10, 0x0000FF);  // red
   Write(ids::kTemplate, 8, std::string("水印\r\nAb"));
-  const picture::CanvasImage& image = control<TemplateControl>(ids::kTemplate)->object().TemplateImage();
+  const picture::CanvasImage& image =
+      control<TemplateControl>(ids::kTemplate)->object().TemplateImage();
   ASSERT_TRUE(image.usable());
   size_t glyph = 0, clear = 0, other = 0;
   for (uint32_t p : image.frames[0].pixels) {
-    if (p == 0x00FF0000u) ++glyph;          // TT 0, red
-    else if ((p >> 24) == 255u) ++clear;    // invisible
-    else ++other;
+    if (p == 0x00FF0000u)
+      ++glyph;  // TT 0, red
+    else if ((p >> 24) == 255u)
+      ++clear;  // invisible
+    else
+      ++other;
   }
   EXPECT_GT(glyph, 10u);
   EXPECT_GT(clear, glyph);

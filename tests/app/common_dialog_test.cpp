@@ -67,7 +67,8 @@ std::unique_ptr<testing::ModalAnswerer> Answer(SeenDialog* seen, QWidget* owner,
     auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
     seen->nameField = edit ? edit->text() : QString();
     seen->nonNative = dialog->testOption(QFileDialog::DontUseNativeDialog);
-    seen->ownerBlocked = QApplication::activeModalWidget() == dialog && dialog->parentWidget() == owner;
+    seen->ownerBlocked =
+        QApplication::activeModalWidget() == dialog && dialog->parentWidget() == owner;
     if (typed.isEmpty() || !edit) {
       dialog->reject();
       return;
@@ -122,7 +123,8 @@ TEST_F(CommonDialogTest, CancelKeepsTheFileName) {
   EXPECT_FALSE(shell().RunCommonDialog());
   EXPECT_TRUE(seen.seen);
   EXPECT_EQ(seen.nameField, QStringLiteral("早先.bmp"));
-  EXPECT_TRUE(seen.filters.isEmpty() || seen.filters == QStringList{QFileDialog::tr("All Files (*)")});
+  EXPECT_TRUE(seen.filters.isEmpty() ||
+              seen.filters == QStringList{QFileDialog::tr("All Files (*)")});
   EXPECT_EQ(Read(ids::kCommonDialog, 10), PropertyValue{std::string("早先.bmp")});
 }
 

@@ -135,14 +135,47 @@ TEST_F(WindowTest, ScrollBarActionsStartFromTheStoredPosition) {
     int32_t after;
   };
   const Case cases[] = {
-      {"up arrow at the lower end", ids::kVScrollBar, 100, 1, 0, QStyle::SC_ScrollBarSubLine, {}, 1},
-      {"left arrow at the lower end", ids::kHScrollBar, 100, 1, 0, QStyle::SC_ScrollBarSubLine, {}, 1},
+      {"up arrow at the lower end",
+       ids::kVScrollBar,
+       100,
+       1,
+       0,
+       QStyle::SC_ScrollBarSubLine,
+       {},
+       1},
+      {"left arrow at the lower end",
+       ids::kHScrollBar,
+       100,
+       1,
+       0,
+       QStyle::SC_ScrollBarSubLine,
+       {},
+       1},
       {"down arrow", ids::kVScrollBar, 100, 1, 0, QStyle::SC_ScrollBarAddLine, {2}, 2},
-      {"down arrow beyond a lowered maximum", ids::kVScrollBar, 300, 250, 200,
-       QStyle::SC_ScrollBarAddLine, {200}, 200},
-      {"up arrow beyond a lowered maximum", ids::kHScrollBar, 300, 250, 200,
-       QStyle::SC_ScrollBarSubLine, {200}, 200},
-      {"down arrow at the upper end", ids::kVScrollBar, 100, 100, 0, QStyle::SC_ScrollBarAddLine, {}, 100},
+      {"down arrow beyond a lowered maximum",
+       ids::kVScrollBar,
+       300,
+       250,
+       200,
+       QStyle::SC_ScrollBarAddLine,
+       {200},
+       200},
+      {"up arrow beyond a lowered maximum",
+       ids::kHScrollBar,
+       300,
+       250,
+       200,
+       QStyle::SC_ScrollBarSubLine,
+       {200},
+       200},
+      {"down arrow at the upper end",
+       ids::kVScrollBar,
+       100,
+       100,
+       0,
+       QStyle::SC_ScrollBarAddLine,
+       {},
+       100},
       {"track after the thumb", ids::kHScrollBar, 100, 1, 0, QStyle::SC_ScrollBarAddPage, {11}, 11},
   };
   for (const Case& c : cases) {
@@ -198,7 +231,7 @@ TEST_F(WindowTest, ScrollBarWithoutTrackThumbRaisesOnlyOnRelease) {
 TEST_F(WindowTest, ScrollBarContextMenuScrollsLikeTheOtherActions) {
   struct Case {
     const char* what;
-    int downs;  // Down presses from the menu's first entry
+    int downs;         // Down presses from the menu's first entry
     int32_t expected;  // 0: where the pointer was, past the middle
   };
   const Case cases[] = {{"scroll here", 0, 0}, {"to the right end", 2, 300}};
@@ -223,8 +256,10 @@ TEST_F(WindowTest, ScrollBarContextMenuScrollsLikeTheOtherActions) {
     QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, at, bar->mapToGlobal(at));
     QApplication::sendEvent(bar, &menuEvent);
     const int32_t stored = ReadInt(ids::kHScrollBar, 12);
-    if (c.expected) EXPECT_EQ(stored, c.expected) << c.what;
-    else EXPECT_GT(stored, 150) << c.what;
+    if (c.expected)
+      EXPECT_EQ(stored, c.expected) << c.what;
+    else
+      EXPECT_GT(stored, 150) << c.what;
     EXPECT_EQ(bar->value(), stored) << c.what;
     EXPECT_EQ(Positions(events_), std::vector<int32_t>{stored}) << c.what;
   }
@@ -244,14 +279,14 @@ TEST_F(WindowTest, ProgramWritesRaiseNothing) {
     PropertyValue value;
   };
   const Case writes[] = {
-      {ids::kScaleSlider, 19, 500},          {ids::kScaleSlider, 19, 1000},
-      {ids::kScaleSlider, 18, 400},          {ids::kScaleSlider, 17, 10},
-      {ids::kScaleSlider, 15, 50},           {ids::kTransparencySlider, 19, 70},
-      {ids::kHScrollBar, 6, false},          {ids::kHScrollBar, 9, 300},
-      {ids::kHScrollBar, 12, 250},           {ids::kHScrollBar, 9, 200},
-      {ids::kVScrollBar, 12, 40},            {ids::kCanvas, 0, -20},
-      {ids::kCanvas, 2, 800},                {ids::kWindowUnit, 6, true},
-      {ids::kWindowUnit, 6, false},          {ids::kCommonDialog, 8, 1},
+      {ids::kScaleSlider, 19, 500}, {ids::kScaleSlider, 19, 1000},
+      {ids::kScaleSlider, 18, 400}, {ids::kScaleSlider, 17, 10},
+      {ids::kScaleSlider, 15, 50},  {ids::kTransparencySlider, 19, 70},
+      {ids::kHScrollBar, 6, false}, {ids::kHScrollBar, 9, 300},
+      {ids::kHScrollBar, 12, 250},  {ids::kHScrollBar, 9, 200},
+      {ids::kVScrollBar, 12, 40},   {ids::kCanvas, 0, -20},
+      {ids::kCanvas, 2, 800},       {ids::kWindowUnit, 6, true},
+      {ids::kWindowUnit, 6, false}, {ids::kCommonDialog, 8, 1},
   };
   for (const Case& w : writes) Write(w.id, w.number, w.value);
   QTest::qWait(20);

@@ -35,12 +35,12 @@
 #include "app/main_window.h"
 #include "app/qt_editor_host.h"
 #include "app/shell.h"
-#include "picture/blend.h"
-#include "picture/decode.h"
-#include "picture/image.h"
 #include "cli/stamp_composition.h"
 #include "editor/editor.h"
 #include "editor/window_ids.h"
+#include "picture/blend.h"
+#include "picture/decode.h"
+#include "picture/image.h"
 #include "picture/picture_metadata.h"
 #include "tests/cli/test_pictures.h"
 #include "tests/support/metadata_fixtures.h"
@@ -57,8 +57,8 @@ using cli::test::Rgba;
 // What one modal window was and how it looked when it came.
 struct SeenModal {
   bool fileDialog = false;
-  bool save = false;      // a save dialog
-  QString caption;        // message boxes
+  bool save = false;  // a save dialog
+  QString caption;    // message boxes
   QString text;
   bool busyPointer = false;  // the busy pointer was showing
 };
@@ -88,7 +88,8 @@ class ModalScript {
       if (!edit) return modal->close(), void();
       // As typing does: the file picked in the list before (the name the
       // dialog started with) is picked no more.
-      if (auto* list = dialog->findChild<QListView*>(QStringLiteral("listView"))) list->clearSelection();
+      if (auto* list = dialog->findChild<QListView*>(QStringLiteral("listView")))
+        list->clearSelection();
       edit->setText(path);
       QTest::keyClick(edit, Qt::Key_Return);
     });
@@ -181,7 +182,8 @@ std::vector<uint32_t> Composed(const std::vector<uint8_t>& background,
   if (!bg.usable() || !wm.usable()) return {};
   const size_t n = static_cast<size_t>(bg.width) * bg.height;
   std::vector<uint32_t> out(n);
-  for (size_t i = 0; i < n; ++i) out[i] = picture::BlendPixel(0, bg.frames[0].pixels[i], 0, false, 0);
+  for (size_t i = 0; i < n; ++i)
+    out[i] = picture::BlendPixel(0, bg.frames[0].pixels[i], 0, false, 0);
   const picture::ImageFrame& f = wm.frames[0];
   const bool hasTransparent = f.transparentColour != picture::NoColour;
   const uint32_t transparentPixel = picture::ColourToPixel(f.transparentColour);
@@ -192,7 +194,7 @@ std::vector<uint32_t> Composed(const std::vector<uint8_t>& background,
       if (dx < 0 || dy < 0 || dx >= bg.width || dy >= bg.height) continue;
       uint32_t& d = out[static_cast<size_t>(dy) * bg.width + dx];
       d = picture::BlendPixel(d, f.pixels[static_cast<size_t>(y) * wm.width + x], a, hasTransparent,
-                             transparentPixel);
+                              transparentPixel);
     }
   }
   return out;
@@ -304,7 +306,8 @@ class EditorRoadTest : public ::testing::Test {
     QTest::mouseMove(canvas, at);
     const QPoint end = at + offset;
     while (at != end) {
-      at += QPoint((end.x() > at.x()) - (end.x() < at.x()), (end.y() > at.y()) - (end.y() < at.y()));
+      at +=
+          QPoint((end.x() > at.x()) - (end.x() < at.x()), (end.y() > at.y()) - (end.y() < at.y()));
       QTest::mouseMove(canvas, at);
     }
     ASSERT_EQ(State().Dragging, 1) << "the pointer stayed on the watermark";
@@ -413,7 +416,8 @@ TEST_F(EditorRoadTest, WhatIsSavedIsTheCompositionAtNaturalSize) {
   const picture::CanvasImage bg = picture::DecodePicture(jpeg_, picture::NoColour, false);
   auto background = [&](int32_t x, int32_t y) {
     const uint32_t p = bg.frames[0].pixels[static_cast<size_t>(y) * bg.width + x];
-    return Rgb{static_cast<uint8_t>(p >> 16), static_cast<uint8_t>(p >> 8), static_cast<uint8_t>(p)};
+    return Rgb{static_cast<uint8_t>(p >> 16), static_cast<uint8_t>(p >> 8),
+               static_cast<uint8_t>(p)};
   };
   EXPECT_NE(saved.at(379 + 60, 199 + 5), background(379 + 60, 199 + 5)) << "black row";
   EXPECT_EQ(saved.at(379 + 10, 199 + 15), background(379 + 10, 199 + 15)) << "invisible column";
@@ -490,7 +494,8 @@ TEST_F(EditorRoadTest, SaveThatCannotBeWrittenSaysSoAndKeepsWhatWasThere) {
     const QString chosen = Path(c.chosen);
     const QString written = chosen + ".bmp";
     c.setUp(written);
-    const QStringList before = QDir(folder_.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries);
+    const QStringList before =
+        QDir(folder_.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries);
 
     std::vector<QMessageBox::StandardButton> answers;
     if (c.asked) answers.push_back(QMessageBox::Yes);
@@ -503,7 +508,8 @@ TEST_F(EditorRoadTest, SaveThatCannotBeWrittenSaysSoAndKeepsWhatWasThere) {
     }
     ASSERT_EQ(seen.size(), answers.size() + 1);
     if (c.asked) {
-      EXPECT_EQ(seen[1].text, QStringLiteral("文件 ") + written + QStringLiteral(" 已存在，要替换吗？"));
+      EXPECT_EQ(seen[1].text,
+                QStringLiteral("文件 ") + written + QStringLiteral(" 已存在，要替换吗？"));
     }
     EXPECT_EQ(seen.back().text, QStringLiteral("文件 ") + written + QStringLiteral("  保存失败"));
     EXPECT_EQ(QDir(folder_.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), before)
@@ -536,7 +542,8 @@ TEST_F(EditorRoadTest, ReplaceQuestionAnsweredNoWritesNothing) {
   const std::vector<SeenModal> seen = Save(Path("留"), {QMessageBox::No});
   ASSERT_EQ(seen.size(), 2u) << "the dialog and the question, no message after";
   EXPECT_EQ(seen[1].caption, QStringLiteral("信息："));
-  EXPECT_EQ(seen[1].text, QStringLiteral("文件 ") + written + QStringLiteral(" 已存在，要替换吗？"));
+  EXPECT_EQ(seen[1].text,
+            QStringLiteral("文件 ") + written + QStringLiteral(" 已存在，要替换吗？"));
   QFile f(written);
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   EXPECT_EQ(f.readAll(), QByteArray("earlier"));
@@ -575,10 +582,10 @@ TEST_F(EditorRoadTest, AlphaLogoShowsItsBlackTextAndNoBox) {
       for (int32_t x = 0; x < cli::test::kLogoWidth; ++x) {
         const uint32_t under = bg.frames[0].pixels[static_cast<size_t>(y) * bg.width + x];
         const Rgba c = cli::test::BlackLogoPixel(x, y);
-        const uint32_t logoWord = (uint32_t(255 - c.a) << 24) | (uint32_t{c.r} << 16) |
-                                  (uint32_t{c.g} << 8) | c.b;
-        const uint32_t w = picture::BlendPixel(under, logoWord,
-                                               picture::MulDivRound(transparency, 255, 100), false, 0);
+        const uint32_t logoWord =
+            (uint32_t(255 - c.a) << 24) | (uint32_t{c.r} << 16) | (uint32_t{c.g} << 8) | c.b;
+        const uint32_t w = picture::BlendPixel(
+            under, logoWord, picture::MulDivRound(transparency, 255, 100), false, 0);
         const Rgb want{static_cast<uint8_t>(w >> 16), static_cast<uint8_t>(w >> 8),
                        static_cast<uint8_t>(w)};
         if (!(saved.at(x, y) == want)) ++wrong;
@@ -613,7 +620,8 @@ Rgb BlockWatermarkPixel(int32_t x, int32_t y) {
 TEST_F(EditorRoadTest, ViewAtZoom300ShowsWhatIsSaved) {
   const QString background = Path("块.bmp");
   const QString watermark = Path("块水印.bmp");
-  cli::test::WriteAll(background.toStdString(), cli::test::MakeBmp24(800, 600, BlockBackgroundPixel));
+  cli::test::WriteAll(background.toStdString(),
+                      cli::test::MakeBmp24(800, 600, BlockBackgroundPixel));
   cli::test::WriteAll(watermark.toStdString(), cli::test::MakeBmp24(120, 80, BlockWatermarkPixel));
   {
     ModalScript script;
@@ -642,7 +650,8 @@ TEST_F(EditorRoadTest, ViewAtZoom300ShowsWhatIsSaved) {
       const int32_t vx = nx * 3 / 10, vy = ny * 3 / 10;
       const Rgb file = saved.at(nx, ny);
       const QRgb shown = view.pixel(vx + 2, vy + 2);
-      EXPECT_EQ(shown, qRgb(file.r, file.g, file.b)) << "file " << Where(nx, ny) << ", view " << Where(vx, vy);
+      EXPECT_EQ(shown, qRgb(file.r, file.g, file.b))
+          << "file " << Where(nx, ny) << ", view " << Where(vx, vy);
       ++compared;
       const bool onWatermark = nx >= 200 && nx < 320 && ny >= 100 && ny < 180;
       if (onWatermark && BlockWatermarkPixel(nx - 200, ny - 100) == Rgb{0, 0, 0}) {
@@ -680,8 +689,8 @@ std::vector<uint8_t> HugePngHeader() {
   };
   const uint32_t side = 100000;
   chunk("IHDR", {uint8_t(side >> 24), uint8_t(side >> 16), uint8_t(side >> 8), uint8_t(side),
-                 uint8_t(side >> 24), uint8_t(side >> 16), uint8_t(side >> 8), uint8_t(side), 8, 6, 0,
-                 0, 0});
+                 uint8_t(side >> 24), uint8_t(side >> 16), uint8_t(side >> 8), uint8_t(side), 8, 6,
+                 0, 0, 0});
   chunk("IDAT", {0x78, 0x9C, 0x03, 0x00, 0x00, 0x00, 0x00, 0x01});
   chunk("IEND", {});
   return f;
@@ -689,7 +698,9 @@ std::vector<uint8_t> HugePngHeader() {
 
 // A 4 x 2 BMP stored run-length coded (compression 1), which is not read.
 std::vector<uint8_t> RunLengthBmp() {
-  std::vector<uint8_t> b = cli::test::MakeBmp24(4, 2, [](int32_t, int32_t) { return Rgb{1, 2, 3}; });
+  std::vector<uint8_t> b = cli::test::MakeBmp24(4, 2, [](int32_t, int32_t) {
+    return Rgb{1, 2, 3};
+  });
   b[28] = 8;  // bits per pixel
   b[30] = 1;  // BI_RLE8
   return b;
@@ -704,31 +715,35 @@ TEST_F(EditorRoadTest, AFailedLoadSaysSoAndKeepsTheView) {
   Keys(ids::kScaleSlider, Qt::Key_PageUp, 20);  // zoom 900
   Keys(ids::kHScrollBar, Qt::Key_PageDown, 3);
   ASSERT_EQ(ReadInt(ids::kCanvas, 0), -31);
-  std::vector<uint8_t> gif = {'G', 'I', 'F', '8', '9', 'a', 4, 0, 4, 0, 0x80, 0, 0,
-                              0, 0, 0, 255, 255, 255, 0x2C, 0, 0, 0, 0, 4, 0, 4, 0, 0, 2, 2};
+  std::vector<uint8_t> gif = {'G', 'I', 'F', '8',  '9', 'a', 4, 0, 4, 0, 0x80, 0, 0, 0, 0, 0,
+                              255, 255, 255, 0x2C, 0,   0,   0, 0, 4, 0, 4,    0, 0, 2, 2};
   const auto cut = [](std::vector<uint8_t> b, size_t keep) {
     b.resize(std::min(keep, b.size()));
     return b;
   };
   const FailedLoadCase cases[] = {
-      {"text file as background", "说明.png", [](const auto&) { return std::vector<uint8_t>{'h', 'i', '\n', 'x', 'y', 'z', '\n'}; },
+      {"text file as background", "说明.png",
+       [](const auto&) { return std::vector<uint8_t>{'h', 'i', '\n', 'x', 'y', 'z', '\n'}; },
        ids::kLoadBackgroundButton, "不是可读取的图像格式"},
       {"empty file as background", "空.jpg", [](const auto&) { return std::vector<uint8_t>{}; },
        ids::kLoadBackgroundButton, "文件无法读取或为空"},
-      {"truncated PNG as background", "半.png", [&](const auto& png) { return cut(png, png.size() / 2); },
-       ids::kLoadBackgroundButton, "图像已损坏或不完整"},
+      {"truncated PNG as background", "半.png",
+       [&](const auto& png) { return cut(png, png.size() / 2); }, ids::kLoadBackgroundButton,
+       "图像已损坏或不完整"},
       {"truncated GIF as background", "半.gif", [&](const auto&) { return gif; },
        ids::kLoadBackgroundButton, "图像已损坏或不完整"},
-      {"PNG announcing 100000 x 100000 as background", "巨.png", [](const auto&) { return HugePngHeader(); },
-       ids::kLoadBackgroundButton, "图像超过大小上限"},
+      {"PNG announcing 100000 x 100000 as background", "巨.png",
+       [](const auto&) { return HugePngHeader(); }, ids::kLoadBackgroundButton, "图像超过大小上限"},
       {"run-length BMP as watermark", "压缩.bmp", [](const auto&) { return RunLengthBmp(); },
        ids::kLoadWatermarkButton, "不支持的图像格式变体"},
-      {"text file as watermark", "说明.bmp", [](const auto&) { return std::vector<uint8_t>{'h', 'i', '\n', 'x', 'y', 'z', '\n'}; },
+      {"text file as watermark", "说明.bmp",
+       [](const auto&) { return std::vector<uint8_t>{'h', 'i', '\n', 'x', 'y', 'z', '\n'}; },
        ids::kLoadWatermarkButton, "不是可读取的图像格式"},
       {"empty file as watermark", "空.png", [](const auto&) { return std::vector<uint8_t>{}; },
        ids::kLoadWatermarkButton, "文件无法读取或为空"},
-      {"truncated PNG as watermark", "半水印.png", [&](const auto& png) { return cut(png, png.size() / 2); },
-       ids::kLoadWatermarkButton, "图像已损坏或不完整"},
+      {"truncated PNG as watermark", "半水印.png",
+       [&](const auto& png) { return cut(png, png.size() / 2); }, ids::kLoadWatermarkButton,
+       "图像已损坏或不完整"},
       {"truncated GIF as watermark", "半水印.gif", [&](const auto&) { return gif; },
        ids::kLoadWatermarkButton, "图像已损坏或不完整"},
   };
@@ -743,8 +758,9 @@ TEST_F(EditorRoadTest, AFailedLoadSaysSoAndKeepsTheView) {
     Click(c.button);
     ASSERT_EQ(script.seen().size(), 2u);
     EXPECT_EQ(script.seen()[1].caption, QStringLiteral("信息："));
-    EXPECT_EQ(script.seen()[1].text,
-              QStringLiteral("文件 ") + path + QStringLiteral("  载入失败：") + QString::fromUtf8(c.reason));
+    EXPECT_EQ(script.seen()[1].text, QStringLiteral("文件 ") + path +
+                                         QStringLiteral("  载入失败：") +
+                                         QString::fromUtf8(c.reason));
     EXPECT_FALSE(script.seen()[1].busyPointer);
     EXPECT_EQ(State().BackgroundId, background);
     EXPECT_EQ(State().WatermarkId, watermark);
@@ -840,7 +856,8 @@ TEST_F(EditorRoadTest, SaveDialogSuggestsTheBackgroundAndJpgWritesAJpeg) {
         afterPick = edit->text();
       }
       if (*c.typed) {
-        if (auto* list = dialog->findChild<QListView*>(QStringLiteral("listView"))) list->clearSelection();
+        if (auto* list = dialog->findChild<QListView*>(QStringLiteral("listView")))
+          list->clearSelection();
         edit->setText(QString::fromUtf8(c.typed));
       }
       done = true;
@@ -927,7 +944,8 @@ TEST_F(EditorRoadTest, JpegSaveOfASidewaysPhotographIsUprightWithItsMetadata) {
     Click(ids::kLoadBackgroundButton);
     ASSERT_EQ(script.seen().size(), 1u);
   }
-  ASSERT_EQ(Box().GetObjectWidth(State().BackgroundId), 80) << "upright: as wide as it is stored tall";
+  ASSERT_EQ(Box().GetObjectWidth(State().BackgroundId), 80)
+      << "upright: as wide as it is stored tall";
   ASSERT_EQ(Box().GetObjectHeight(State().BackgroundId), 60);
 
   ModalScript script;
@@ -935,7 +953,8 @@ TEST_F(EditorRoadTest, JpegSaveOfASidewaysPhotographIsUprightWithItsMetadata) {
     auto* dialog = qobject_cast<QFileDialog*>(modal);
     auto* edit = dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
     if (!edit) return modal->close(), void();
-    if (auto* list = dialog->findChild<QListView*>(QStringLiteral("listView"))) list->clearSelection();
+    if (auto* list = dialog->findChild<QListView*>(QStringLiteral("listView")))
+      list->clearSelection();
     edit->setText(QStringLiteral("保存.jpg"));
     QTest::keyClick(edit, Qt::Key_Return);
   });
@@ -950,7 +969,9 @@ TEST_F(EditorRoadTest, JpegSaveOfASidewaysPhotographIsUprightWithItsMetadata) {
   ASSERT_TRUE(shown.usable());
   ASSERT_EQ(shown.width, 80);
   ASSERT_EQ(shown.height, 60);
-  auto red = [&](int32_t x, int32_t y) { return (shown.frames[0].pixels[static_cast<size_t>(y) * 80 + x] >> 16) & 0xFF; };
+  auto red = [&](int32_t x, int32_t y) {
+    return (shown.frames[0].pixels[static_cast<size_t>(y) * 80 + x] >> 16) & 0xFF;
+  };
   // The stored top-left corner (red) is the upright top-right one.
   EXPECT_GT(red(75, 5), 200u);
   EXPECT_LT(red(5, 5), 100u);
@@ -983,11 +1004,11 @@ void DragInSteps(QWidget* canvas, QPoint grab, QPoint offset, int steps) {
 
 struct StepDragCase {
   const char* name;
-  int scalePageUps;   // zoom 1000 less 5 per Page Up
-  QPoint grab;        // relative to the watermark's top-left corner, shown pixels
+  int scalePageUps;  // zoom 1000 less 5 per Page Up
+  QPoint grab;       // relative to the watermark's top-left corner, shown pixels
   QPoint offset;
   int steps;
-  QPoint target;      // natural-size pixels
+  QPoint target;  // natural-size pixels
 };
 
 // A move that carries the pointer off the watermark in one step used to
@@ -996,7 +1017,11 @@ struct StepDragCase {
 TEST_F(EditorRoadTest, DragInLargeStepsHoldsWhileTheButtonIsHeld) {
   const StepDragCase cases[] = {
       {"zoom 100, 150 x 100 in 12 steps", 180, {6, 5}, {150, 100}, 12, {1500, 1000}},
-      {"zoom 1000, grabbed 10 px from the edge, +120 in 10 steps", 0, {110, 45}, {120, 0}, 10,
+      {"zoom 1000, grabbed 10 px from the edge, +120 in 10 steps",
+       0,
+       {110, 45},
+       {120, 0},
+       10,
        {120, 0}},
   };
   // Large enough that the zoomed canvas holds the whole drag.
@@ -1026,14 +1051,14 @@ TEST_F(EditorRoadTest, DragInLargeStepsHoldsWhileTheButtonIsHeld) {
     Save(chosen, {QMessageBox::Ok});
     const cli::test::Picture saved =
         cli::test::ReadBmp32(cli::test::ReadAll((chosen + ".bmp").toStdString()));
-    const std::vector<uint32_t> expected =
-        Composed(largeJpeg, png_, c.target.x(), c.target.y(), ReadInt(ids::kTransparencySlider, 19));
+    const std::vector<uint32_t> expected = Composed(largeJpeg, png_, c.target.x(), c.target.y(),
+                                                    ReadInt(ids::kTransparencySlider, 19));
     ASSERT_EQ(saved.pixels.size(), expected.size());
     int mismatches = 0;
     for (size_t i = 0; i < expected.size(); ++i) {
       const uint32_t e = expected[i];
-      if (saved.pixels[i] != Rgb{static_cast<uint8_t>(e >> 16), static_cast<uint8_t>(e >> 8),
-                                 static_cast<uint8_t>(e)})
+      if (saved.pixels[i] !=
+          Rgb{static_cast<uint8_t>(e >> 16), static_cast<uint8_t>(e >> 8), static_cast<uint8_t>(e)})
         ++mismatches;
     }
     EXPECT_EQ(mismatches, 0);
@@ -1083,7 +1108,8 @@ TEST_F(EditorRoadTest, ScrolledToTheEndTheLastColumnAndRowShow) {
     EXPECT_EQ(Widget(ids::kVScrollBar)->isEnabled(), c.bars);
     Keys(ids::kHScrollBar, Qt::Key_End, 1);
     Keys(ids::kVScrollBar, Qt::Key_End, 1);
-    const QImage shown = Widget(ids::kPictureBox)->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage shown =
+        Widget(ids::kPictureBox)->grab().toImage().convertToFormat(QImage::Format_RGB32);
     int red = 0, blue = 0;
     for (int y = 0; y < shown.height(); ++y) {
       for (int x = 0; x < shown.width(); ++x) {

@@ -137,7 +137,8 @@ TEST_F(WindowTest, InformationLabelShowsItsWholeText) {
   std::vector<std::pair<int, int>> bands;
   for (int y = 0; y < shown.height(); ++y) {
     bool ink = false;
-    for (int x = 0; x < shown.width() && !ink; ++x) ink = qGray(shown.pixel(x, y)) < qGray(face) - 60;
+    for (int x = 0; x < shown.width() && !ink; ++x)
+      ink = qGray(shown.pixel(x, y)) < qGray(face) - 60;
     if (!ink) continue;
     if (!bands.empty() && bands.back().second == y - 1)
       bands.back().second = y;
@@ -233,7 +234,8 @@ TEST_F(WindowTest, DispatchToAMissingWindowOrControlIsFatal) {
     auto answered = AnswerBox(&seen);
     shell.Dispatch(c.window, c.control, 0);
     ASSERT_TRUE(answered->answered()) << c.message;
-    EXPECT_EQ(seen.text, QStringLiteral("运行时出错!\n\n错误信息：%1\n").arg(QString::fromUtf8(c.message)));
+    EXPECT_EQ(seen.text,
+              QStringLiteral("运行时出错!\n\n错误信息：%1\n").arg(QString::fromUtf8(c.message)));
     EXPECT_TRUE(shell.ended()) << c.message;
     EXPECT_EQ(shell.exitCode(), -1) << c.message;
   }

@@ -26,15 +26,20 @@ ControlDescription& Find(WindowDescription& d, uint32_t id) {
 
 TEST(WindowDescription, EachKindOfDamageIsFound) {
   const BrokenCase cases[] = {
-      {"duplicate id", [](WindowDescription& d) { Find(d, ids::kSaveButton).id = ids::kLinkButton; }},
+      {"duplicate id",
+       [](WindowDescription& d) { Find(d, ids::kSaveButton).id = ids::kLinkButton; }},
       {"control with the window's unit id",
        [](WindowDescription& d) { Find(d, ids::kSaveButton).id = ids::kWindowUnit; }},
-      {"parent that does not exist", [](WindowDescription& d) { Find(d, ids::kCanvas).parent = 0x16019999; }},
+      {"parent that does not exist",
+       [](WindowDescription& d) { Find(d, ids::kCanvas).parent = 0x16019999; }},
       {"parent that holds no children",
        [](WindowDescription& d) { Find(d, ids::kCanvas).parent = ids::kSaveButton; }},
-      {"unknown type", [](WindowDescription& d) { Find(d, ids::kSaveButton).type = static_cast<ControlType>(42); }},
+      {"unknown type",
+       [](WindowDescription& d) { Find(d, ids::kSaveButton).type = static_cast<ControlType>(42); }},
       {"unknown handler",
-       [](WindowDescription& d) { Find(d, ids::kSaveButton).events[0].handler = static_cast<Handler>(99); }},
+       [](WindowDescription& d) {
+         Find(d, ids::kSaveButton).events[0].handler = static_cast<Handler>(99);
+       }},
       {"unknown handler of the window",
        [](WindowDescription& d) { d.events[0].handler = static_cast<Handler>(-1); }},
       {"settings of another type",

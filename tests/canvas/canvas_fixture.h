@@ -28,9 +28,7 @@ class CanvasFixture : public ::testing::Test {
   void SetInt(int32_t property, int32_t value) {
     tmpl.WriteProperty(property, PropertyValue(value));
   }
-  void SetBool(int32_t property, bool value) {
-    tmpl.WriteProperty(property, PropertyValue(value));
-  }
+  void SetBool(int32_t property, bool value) { tmpl.WriteProperty(property, PropertyValue(value)); }
   // Stamps an object of the given picture on a layer.
   ObjectId Stamp(const picture::PictureBytes& picture, int32_t x, int32_t y, int32_t layer = 0,
                  bool visible = true) {

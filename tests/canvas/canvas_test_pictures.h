@@ -18,7 +18,6 @@ namespace vantrel::canvas::testing {
 // The shared fixture writers, reached as testing:: beside the canvas's own.
 using namespace vantrel::testing;
 
-
 inline void PutBe32(std::vector<uint8_t>& out, uint32_t v) {
   for (int i = 3; i >= 0; --i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
@@ -82,7 +81,7 @@ struct GifFrameFixture {
 // A GIF with a four-entry palette (colour values 0x00BBGGRR) whose frames all
 // cover the whole screen.
 inline picture::PictureBytes Gif(int32_t w, int32_t h, const uint32_t (&palette)[4],
-                        const std::vector<GifFrameFixture>& frames) {
+                                 const std::vector<GifFrameFixture>& frames) {
   GifFixture gif;
   gif.width = static_cast<uint16_t>(w);
   gif.height = static_cast<uint16_t>(h);

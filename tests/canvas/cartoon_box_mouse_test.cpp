@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/case_names.h"
 #include "tests/canvas/canvas_fixture.h"
+#include "tests/support/case_names.h"
 
 namespace vantrel::canvas::testing {
 namespace {
@@ -71,8 +71,7 @@ TEST_F(HitTest, ReportsTheTopmostObjectWhosePixelIsHit) {
       {"left of the base", -1, 5, "nothing"},
       {"below the base", 5, 20, "nothing"},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(NameOf(box->ObjectAtPoint(c.x, c.y)), c.expected) << c.what;
+  for (const Case& c : cases) EXPECT_EQ(NameOf(box->ObjectAtPoint(c.x, c.y)), c.expected) << c.what;
 }
 
 // A zoomed object lets through what it lets through at natural size: its
@@ -83,7 +82,7 @@ TEST_F(HitTest, AfterAZoomTheTransparentColourStays) {
   EXPECT_EQ(box->ObjectAtPoint(2, 2), names["base"]);
   EXPECT_EQ(box->ObjectAtPoint(3, 3), names["base"]);
   EXPECT_EQ(box->ObjectAtPoint(4, 3), keyed);
-  box->SetObjectZoom(keyed, 500);   // now 1x1: the black pixel
+  box->SetObjectZoom(keyed, 500);  // now 1x1: the black pixel
   EXPECT_EQ(box->ObjectAtPoint(2, 2), names["base"]);
   box->SetObjectZoom(keyed, 1000);
   EXPECT_EQ(box->ObjectAtPoint(2, 2), names["base"]);
@@ -308,13 +307,12 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, CloseInsideEvent,
     ::testing::Values(
         CloseCase{"left press", 0, nullptr, [](CartoonBox& b) { b.OnLeftButtonDown(1, 1); }, 1, 0},
-        CloseCase{"left release keeps pressed", 2,
-                  [](CartoonBox& b) { b.OnLeftButtonDown(1, 1); },
+        CloseCase{"left release keeps pressed", 2, [](CartoonBox& b) { b.OnLeftButtonDown(1, 1); },
                   [](CartoonBox& b) { b.OnLeftButtonUp(1, 1); }, 1, 0},
         CloseCase{"leave on a move", 6, [](CartoonBox& b) { b.OnMouseMove(1, 1, false); },
                   [](CartoonBox& b) { b.OnMouseMove(21, 1, false); }, 0, 1},
-        CloseCase{"enter on a move", 5, nullptr,
-                  [](CartoonBox& b) { b.OnMouseMove(1, 1, false); }, 0, 1},
+        CloseCase{"enter on a move", 5, nullptr, [](CartoonBox& b) { b.OnMouseMove(1, 1, false); },
+                  0, 1},
         CloseCase{"move", 7, nullptr, [](CartoonBox& b) { b.OnMouseMove(50, 50, false); }, 0, 0},
         CloseCase{"leave on a tick", 6, [](CartoonBox& b) { b.OnMouseMove(1, 1, false); },
                   [](CartoonBox& b) { b.OnTimerTick(); }, 0, 1},

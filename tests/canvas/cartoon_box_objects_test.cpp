@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/case_names.h"
 #include "tests/canvas/canvas_fixture.h"
+#include "tests/support/case_names.h"
 
 namespace vantrel::canvas::testing {
 namespace {
@@ -87,9 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
         LayerCase{"moved to two ends above all of two", {C2, C2, C1, Move(2, 2)}, {0, 1, 2}},
         LayerCase{"layer two above layers zero to two", {C0, C2, C1, C3, C2}, {0, 2, 1, 4, 3}},
         LayerCase{"negative layer goes below zero", {C0, Cm1}, {1, 0}},
-        LayerCase{"moved down to zero lands below layer one",
-                  {C0, C1, C2, Move(2, 0)},
-                  {0, 2, 1}}),
+        LayerCase{"moved down to zero lands below layer one", {C0, C1, C2, Move(2, 0)}, {0, 2, 1}}),
     ParamCaseName());
 
 TEST_F(ObjectsTest, WithoutTemplateAnObjectHasNoImageAndNaturalZoom) {
@@ -376,15 +374,24 @@ TEST_P(CurrentImageSteps, AppliedInOrderToAPrivateImage) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CurrentImageSteps,
-    ::testing::Values(StepsCase{"mirror", 1, 1000, 0, 0, {0x405060, 0x102030}},
-                      StepsCase{"mirror then zoom", 1, 2000, 0, 0,
-                                {0x405060, 0x405060, 0x102030, 0x102030}},
-                      StepsCase{"upside down of one row is the source again", 2, 1000, 0, 0,
-                                {0x102030, 0x405060}, true},
-                      StepsCase{"brighter", 0, 1000, 0, 100, {0x204060, 0x80A0C0}},
-                      StepsCase{"half way to white", 0, 1000, 50, 0, {0x889098, 0xA0A8B0}},
-                      StepsCase{"zoom then half way to white then brighter", 0, 2000, 50, 10,
-                                {0x969EA7, 0x969EA7, 0xB0B9C2, 0xB0B9C2}}),
+    ::testing::Values(
+        StepsCase{"mirror", 1, 1000, 0, 0, {0x405060, 0x102030}},
+        StepsCase{"mirror then zoom", 1, 2000, 0, 0, {0x405060, 0x405060, 0x102030, 0x102030}},
+        StepsCase{"upside down of one row is the source again",
+                  2,
+                  1000,
+                  0,
+                  0,
+                  {0x102030, 0x405060},
+                  true},
+        StepsCase{"brighter", 0, 1000, 0, 100, {0x204060, 0x80A0C0}},
+        StepsCase{"half way to white", 0, 1000, 50, 0, {0x889098, 0xA0A8B0}},
+        StepsCase{"zoom then half way to white then brighter",
+                  0,
+                  2000,
+                  50,
+                  10,
+                  {0x969EA7, 0x969EA7, 0xB0B9C2, 0xB0B9C2}}),
     ParamCaseName());
 
 }  // namespace

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "picture/bmp_writer.h"
-#include "tests/support/case_names.h"
 #include "tests/canvas/canvas_fixture.h"
+#include "tests/support/case_names.h"
 
 namespace vantrel::canvas::testing {
 namespace {
@@ -64,28 +64,30 @@ uint32_t At(const std::vector<uint32_t>& pic, int32_t pw, int32_t x, int32_t y) 
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BackgroundModes,
-    ::testing::Values(
-        BackgroundCase{"top left", 4, 2, 0, 7, 5,
-                       [](int32_t x, int32_t y, const std::vector<uint32_t>& p) {
-                         return x < 4 && y < 2 ? At(p, 4, x, y) : picture::ColourToPixel(kFace);
-                       }},
-        BackgroundCase{"top left cut", 4, 3, 0, 2, 2,
-                       [](int32_t x, int32_t y, const std::vector<uint32_t>& p) {
-                         return At(p, 4, x, y);
-                       }},
-        BackgroundCase{"centred", 4, 2, 2, 7, 5,
-                       [](int32_t x, int32_t y, const std::vector<uint32_t>& p) {
-                         return x >= 1 && x < 5 && y >= 1 && y < 3 ? At(p, 4, x - 1, y - 1)
-                                                                   : picture::ColourToPixel(kFace);
-                       }},
-        BackgroundCase{"centred three wider lands at minus one", 6, 2, 2, 3, 4,
-                       [](int32_t x, int32_t y, const std::vector<uint32_t>& p) {
-                         return y >= 1 && y < 3 ? At(p, 6, x + 1, y - 1) : picture::ColourToPixel(kFace);
-                       }},
-        BackgroundCase{"tiled", 4, 2, 3, 9, 5,
-                       [](int32_t x, int32_t y, const std::vector<uint32_t>& p) {
-                         return At(p, 4, x % 4, y % 2);
-                       }}),
+    ::testing::Values(BackgroundCase{"top left", 4, 2, 0, 7, 5,
+                                     [](int32_t x, int32_t y, const std::vector<uint32_t>& p) {
+                                       return x < 4 && y < 2 ? At(p, 4, x, y)
+                                                             : picture::ColourToPixel(kFace);
+                                     }},
+                      BackgroundCase{"top left cut", 4, 3, 0, 2, 2,
+                                     [](int32_t x, int32_t y, const std::vector<uint32_t>& p) {
+                                       return At(p, 4, x, y);
+                                     }},
+                      BackgroundCase{"centred", 4, 2, 2, 7, 5,
+                                     [](int32_t x, int32_t y, const std::vector<uint32_t>& p) {
+                                       return x >= 1 && x < 5 && y >= 1 && y < 3
+                                                  ? At(p, 4, x - 1, y - 1)
+                                                  : picture::ColourToPixel(kFace);
+                                     }},
+                      BackgroundCase{"centred three wider lands at minus one", 6, 2, 2, 3, 4,
+                                     [](int32_t x, int32_t y, const std::vector<uint32_t>& p) {
+                                       return y >= 1 && y < 3 ? At(p, 6, x + 1, y - 1)
+                                                              : picture::ColourToPixel(kFace);
+                                     }},
+                      BackgroundCase{"tiled", 4, 2, 3, 9, 5,
+                                     [](int32_t x, int32_t y, const std::vector<uint32_t>& p) {
+                                       return At(p, 4, x % 4, y % 2);
+                                     }}),
     ParamCaseName());
 
 // Stretching a picture of uniform 2 x 2 blocks to half its size keeps them.
@@ -160,23 +162,25 @@ class Composition : public CanvasFixture {
     box->SetBackColour(0x000000);
     box->OnResized();
   }
-  uint32_t Pixel(int32_t x, int32_t y) { return box->RenderRegion({x, y, x + 1, y + 1})->pixels[0]; }
+  uint32_t Pixel(int32_t x, int32_t y) {
+    return box->RenderRegion({x, y, x + 1, y + 1})->pixels[0];
+  }
 };
 
 TEST_F(Composition, ObjectsBlendInListOrderWithTheirAlpha) {
   const ObjectId white = StampSolid(4, 4, 0xFFFFFF, 0, 0);
   const ObjectId blue = StampSolid(4, 4, 0x0000FF, 2, 2, 1);
   box->SetObjectAlpha(blue, 50);
-  EXPECT_EQ(Pixel(1, 1), 0xFFFFFFu);            // alpha 0: exact
-  EXPECT_EQ(Pixel(3, 3), 0x8080FFu);            // half blue over white
-  EXPECT_EQ(Pixel(5, 5), 0x00007Fu);            // half blue over black
+  EXPECT_EQ(Pixel(1, 1), 0xFFFFFFu);  // alpha 0: exact
+  EXPECT_EQ(Pixel(3, 3), 0x8080FFu);  // half blue over white
+  EXPECT_EQ(Pixel(5, 5), 0x00007Fu);  // half blue over black
   box->SetObjectAlpha(white, 50);
-  EXPECT_EQ(Pixel(1, 1), 0x7F7F7Fu);            // white at 50 over black: 127
+  EXPECT_EQ(Pixel(1, 1), 0x7F7F7Fu);  // white at 50 over black: 127
   box->SetObjectAlpha(blue, 100);
-  EXPECT_EQ(Pixel(5, 5), 0u);                    // alpha 100 draws nothing
+  EXPECT_EQ(Pixel(5, 5), 0u);  // alpha 100 draws nothing
   box->SetObjectLayer(white, 2);
   box->SetObjectAlpha(white, 0);
-  EXPECT_EQ(Pixel(3, 3), 0xFFFFFFu);            // now on top
+  EXPECT_EQ(Pixel(3, 3), 0xFFFFFFu);  // now on top
 }
 
 TEST_F(Composition, HiddenEmptyAndOutsideObjectsAreSkipped) {
@@ -196,7 +200,7 @@ TEST_F(Composition, RegionsAreCutFromTheCanvasAtTheirPlace) {
   ASSERT_TRUE(region.has_value());
   EXPECT_EQ(region->width, 3);
   EXPECT_EQ(region->height, 3);
-  const std::vector<uint32_t> expected = {0, 0, 0,  0xFFFFFF, 0, 0,  0xFFFFFF, 0, 0};
+  const std::vector<uint32_t> expected = {0, 0, 0, 0xFFFFFF, 0, 0, 0xFFFFFF, 0, 0};
   EXPECT_EQ(std::vector<uint32_t>(region->pixels.begin(), region->pixels.end()), expected);
   EXPECT_FALSE(box->RenderRegion({3, 3, 3, 9}).has_value());
   EXPECT_FALSE(box->RenderRegion({3, 3, 9, 2}).has_value());
@@ -313,7 +317,8 @@ TEST(CaptureBands, SameBytesAsWritingTheComposedRegion) {
   canvas.SetPic(Bmp32(3, 2, Pattern(3, 2)));
   CartoonObject stamp;
   std::vector<uint32_t> rgba;
-  for (uint32_t i = 0; i < 37 * 23; ++i) rgba.push_back((i * 7 % 256) << 24 | (i * 2654435761u & 0xFFFFFF));
+  for (uint32_t i = 0; i < 37 * 23; ++i)
+    rgba.push_back((i * 7 % 256) << 24 | (i * 2654435761u & 0xFFFFFF));
   stamp.WriteProperty(CartoonObject::kPicture, PropertyValue(PngRgba(37, 23, rgba)));
   const ObjectId a = canvas.CreateObject(&stamp, -5, 600);
   canvas.SetObjectAlpha(a, -40);
@@ -325,14 +330,18 @@ TEST(CaptureBands, SameBytesAsWritingTheComposedRegion) {
   struct Case {
     int32_t x, y, w, h;
     uint32_t colour;
-  } cases[] = {{0, 0, 996, 696, picture::NoColour}, {0, 0, 996, 696, 0x00FF8000}, {-3, 590, 40, 80, picture::NoColour},
-               {985, 1, 11, 695, picture::NoColour}, {0, 695, 996, 1, picture::NoColour}};
+  } cases[] = {{0, 0, 996, 696, picture::NoColour},
+               {0, 0, 996, 696, 0x00FF8000},
+               {-3, 590, 40, 80, picture::NoColour},
+               {985, 1, 11, 695, picture::NoColour},
+               {0, 695, 996, 1, picture::NoColour}};
   for (const Case& c : cases) {
     const ClientRect rect{std::max(c.x, 0), std::max(c.y, 0), std::min(c.x + c.w, 996),
                           std::min(c.y + c.h, 696)};
     auto region = canvas.RenderRegion(rect, c.colour);
     ASSERT_TRUE(region.has_value());
-    const picture::PictureBytes expected = picture::WriteBmp32(region->pixels.data(), region->width, region->height);
+    const picture::PictureBytes expected =
+        picture::WriteBmp32(region->pixels.data(), region->width, region->height);
     EXPECT_TRUE(canvas.CaptureRegion(c.x, c.y, c.w, c.h, c.colour) == expected)
         << "capture " << c.x << ", " << c.y << ", " << c.w << " x " << c.h;
   }

@@ -48,7 +48,7 @@ picture::PictureBytes Bmp24(int32_t w, int32_t h, const std::vector<uint32_t>& t
 class CountingRenderer : public TextRenderer {
  public:
   picture::CanvasImage DrawText(const std::string& text, const picture::PictureBytes& font,
-                       uint32_t textColour) override {
+                                uint32_t textColour) override {
     ++calls;
     lastText = text;
     lastFont = font;
@@ -69,25 +69,47 @@ class CountingRenderer : public TextRenderer {
 
 TEST(CartoonObject, DefaultsOfTheType) {
   const CartoonObject t;
-  struct Case { int32_t number; PropertyValue expected; };
-  const Case cases[] = {
-      {P::kText, std::string()}, {P::kFont, picture::PictureBytes()}, {P::kTextColor, int32_t{0}},
-      {P::kPicture, picture::PictureBytes()}, {P::kAutoGetTransColor, false},
-      {P::kTransparentColor, static_cast<int32_t>(picture::NoColour)}, {P::kPlayGIF, false},
-      {P::kGIFDelay, int32_t{0}}, {P::kGIFAutoDestroy, int32_t{0}},
-      {P::kTrendColor, int32_t{0xFFFFFF}}, {P::kTrendDepth, int32_t{0}}, {P::kLight, int32_t{0}},
-      {P::kAlpha, int32_t{0}}, {P::kZoom, int32_t{1000}}, {P::kLayer, int32_t{0}},
-      {P::kAngle, int32_t{0}}, {P::kRotateFollow, false}, {P::kTurnType, int32_t{0}},
-      {P::kExistTime, int32_t{0}}, {P::kCreateSound, picture::PictureBytes()},
-      {P::kDestroySound, picture::PictureBytes()}, {P::kCollideAllowed, false},
-      {P::kCollidedSound, picture::PictureBytes()}, {P::kType, int32_t{0}},
+  struct Case {
+    int32_t number;
+    PropertyValue expected;
   };
-  for (const Case& c : cases) EXPECT_EQ(t.ReadProperty(c.number), c.expected) << "property " << c.number;
+  const Case cases[] = {
+      {P::kText, std::string()},
+      {P::kFont, picture::PictureBytes()},
+      {P::kTextColor, int32_t{0}},
+      {P::kPicture, picture::PictureBytes()},
+      {P::kAutoGetTransColor, false},
+      {P::kTransparentColor, static_cast<int32_t>(picture::NoColour)},
+      {P::kPlayGIF, false},
+      {P::kGIFDelay, int32_t{0}},
+      {P::kGIFAutoDestroy, int32_t{0}},
+      {P::kTrendColor, int32_t{0xFFFFFF}},
+      {P::kTrendDepth, int32_t{0}},
+      {P::kLight, int32_t{0}},
+      {P::kAlpha, int32_t{0}},
+      {P::kZoom, int32_t{1000}},
+      {P::kLayer, int32_t{0}},
+      {P::kAngle, int32_t{0}},
+      {P::kRotateFollow, false},
+      {P::kTurnType, int32_t{0}},
+      {P::kExistTime, int32_t{0}},
+      {P::kCreateSound, picture::PictureBytes()},
+      {P::kDestroySound, picture::PictureBytes()},
+      {P::kCollideAllowed, false},
+      {P::kCollidedSound, picture::PictureBytes()},
+      {P::kType, int32_t{0}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(t.ReadProperty(c.number), c.expected) << "property " << c.number;
   EXPECT_FALSE(t.TemplateImage().usable());
 }
 
 TEST(CartoonObject, WritesAreStoredByTheirRules) {
-  struct Case { const char* name; int32_t number; PropertyValue written, stored; };
+  struct Case {
+    const char* name;
+    int32_t number;
+    PropertyValue written, stored;
+  };
   const Case cases[] = {
       {"alpha over 100", P::kAlpha, int32_t{150}, int32_t{100}},
       {"alpha negative", P::kAlpha, int32_t{-3}, int32_t{0}},
@@ -115,7 +137,8 @@ TEST(CartoonObject, WritesAreStoredByTheirRules) {
       {"create sound", P::kCreateSound, picture::PictureBytes{1, 2}, picture::PictureBytes{1, 2}},
       {"destroy sound", P::kDestroySound, picture::PictureBytes{3}, picture::PictureBytes{3}},
       {"collided sound", P::kCollidedSound, picture::PictureBytes{4}, picture::PictureBytes{4}},
-      {"font of any length stored", P::kFont, picture::PictureBytes(7, 1), picture::PictureBytes(7, 1)},
+      {"font of any length stored", P::kFont, picture::PictureBytes(7, 1),
+       picture::PictureBytes(7, 1)},
       {"alpha of the wrong kind ignored", P::kAlpha, std::string("50"), int32_t{0}},
       {"picture of the wrong kind ignored", P::kPicture, int32_t{5}, picture::PictureBytes()},
   };
@@ -138,7 +161,12 @@ TEST(CartoonObject, CommonPropertiesAreNotItsBusiness) {
 
 TEST(CartoonObject, PictureIsDecodedWithTheTransparentColourSettings) {
   const picture::PictureBytes bmp = Bmp24(2, 2, {0x0000FF, 0x00FF00, 0xFF0000, 0x000000});
-  struct Case { const char* name; bool autoGet; uint32_t transparent; uint32_t expected; };
+  struct Case {
+    const char* name;
+    bool autoGet;
+    uint32_t transparent;
+    uint32_t expected;
+  };
   const Case cases[] = {
       {"black as stored", false, 0x000000, 0x000000},
       {"none", false, picture::NoColour, picture::NoColour},
@@ -235,7 +263,8 @@ TEST(CartoonObject, HashAskedFromSeveralThreadsAtOnce) {
 
 TEST(CartoonObject, StoredEmblemKeepsItsAlpha) {
   std::ifstream in(std::string(VANTREL_ASSETS) + "/emblem.png", std::ios::binary);
-  const picture::PictureBytes png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const picture::PictureBytes png((std::istreambuf_iterator<char>(in)),
+                                  std::istreambuf_iterator<char>());
   ASSERT_FALSE(png.empty());
   CartoonObject t;
   t.WriteProperty(P::kTransparentColor, int32_t{0});

@@ -42,10 +42,12 @@ TEST_F(JpegCapture, HoldsTheRegionAsLibjpegEncodesIt) {
     f.width = static_cast<uint32_t>(region->width);
     f.height = static_cast<uint32_t>(region->height);
     f.quality = c.quality;
-    for (uint32_t p : region->pixels) f.samples.insert(f.samples.end(), {uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p)});
+    for (uint32_t p : region->pixels)
+      f.samples.insert(f.samples.end(), {uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p)});
     uint32_t w = 0, h = 0, ew = 0, eh = 0;
     const std::vector<uint8_t> got = vantrel::testing::ReferenceJpegRgb(jpeg, &w, &h);
-    const std::vector<uint8_t> want = vantrel::testing::ReferenceJpegRgb(vantrel::testing::WriteJpeg(f), &ew, &eh);
+    const std::vector<uint8_t> want =
+        vantrel::testing::ReferenceJpegRgb(vantrel::testing::WriteJpeg(f), &ew, &eh);
     ASSERT_FALSE(got.empty()) << "a JPEG file";
     EXPECT_EQ(w, f.width);
     EXPECT_EQ(h, f.height);

@@ -55,11 +55,12 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, PoolEquality,
     ::testing::Values(
         EqualityCase{"identical", [](picture::CanvasImage&) {}, true},
-        EqualityCase{"one pixel byte", [](picture::CanvasImage& b) { b.frames[1].pixels[23] ^= 0x100; }, false},
-        EqualityCase{"transparency byte", [](picture::CanvasImage& b) { b.frames[0].pixels[0] ^= 0x01000000; },
-                     false},
-        EqualityCase{"transparent colour", [](picture::CanvasImage& b) { b.frames[0].transparentColour = 0; },
-                     false},
+        EqualityCase{"one pixel byte",
+                     [](picture::CanvasImage& b) { b.frames[1].pixels[23] ^= 0x100; }, false},
+        EqualityCase{"transparency byte",
+                     [](picture::CanvasImage& b) { b.frames[0].pixels[0] ^= 0x01000000; }, false},
+        EqualityCase{"transparent colour",
+                     [](picture::CanvasImage& b) { b.frames[0].transparentColour = 0; }, false},
         EqualityCase{"delay", [](picture::CanvasImage& b) { b.frames[1].delay = 41; }, false},
         EqualityCase{"frame count", [](picture::CanvasImage& b) { b.frames.pop_back(); }, false},
         EqualityCase{"same pixels, other shape",
@@ -138,7 +139,8 @@ TEST(ResourcePool, SameImageObjectChangedInPlaceGetsItsOwnEntry) {
 // identity, by equal content, or (a hash that collides) not at all.
 struct SharedCase {
   const char* name;
-  std::function<ResourcePool::ImageHandle(ResourcePool&, const std::shared_ptr<const picture::CanvasImage>&)>
+  std::function<ResourcePool::ImageHandle(ResourcePool&,
+                                          const std::shared_ptr<const picture::CanvasImage>&)>
       second;
   bool shared;
 };
@@ -178,14 +180,16 @@ TEST_P(PoolSharedImage, EntryHoldsTheCallersImage) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, PoolSharedImage,
     ::testing::Values(
-        SharedCase{"the same image",
-                   [](ResourcePool& pool, const std::shared_ptr<const picture::CanvasImage>& first) {
-                     return pool.InternImage(first, ResourcePool::HashImage(*first));
-                   },
-                   true},
+        SharedCase{
+            "the same image",
+            [](ResourcePool& pool, const std::shared_ptr<const picture::CanvasImage>& first) {
+              return pool.InternImage(first, ResourcePool::HashImage(*first));
+            },
+            true},
         SharedCase{"an equal image of another owner",
                    [](ResourcePool& pool, const std::shared_ptr<const picture::CanvasImage>&) {
-                     auto other = std::make_shared<const picture::CanvasImage>(MakeImage(7, 5, 2, 11));
+                     auto other =
+                         std::make_shared<const picture::CanvasImage>(MakeImage(7, 5, 2, 11));
                      return pool.InternImage(other, ResourcePool::HashImage(*other));
                    },
                    true},
@@ -200,12 +204,13 @@ INSTANTIATE_TEST_SUITE_P(
                      return pool.InternImage(copy);
                    },
                    true},
-        SharedCase{"other content with a colliding hash",
-                   [](ResourcePool& pool, const std::shared_ptr<const picture::CanvasImage>& first) {
-                     auto other = std::make_shared<const picture::CanvasImage>(MakeImage(7, 5, 2, 12));
-                     return pool.InternImage(other, ResourcePool::HashImage(*first));
-                   },
-                   false}),
+        SharedCase{
+            "other content with a colliding hash",
+            [](ResourcePool& pool, const std::shared_ptr<const picture::CanvasImage>& first) {
+              auto other = std::make_shared<const picture::CanvasImage>(MakeImage(7, 5, 2, 12));
+              return pool.InternImage(other, ResourcePool::HashImage(*first));
+            },
+            false}),
     testing::ParamCaseName());
 
 TEST(ResourcePool, BlobsShareByLengthAndBytes) {

@@ -52,14 +52,13 @@ using namespace std::string_literals;
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, NameList,
-    ::testing::Values(
-        ListCase{"Lines", "a.jpg\nb c.jpg\n", false, {"a.jpg", "b c.jpg"}},
-        ListCase{"LastLineWithoutEnd", "a.jpg\nb.jpg", false, {"a.jpg", "b.jpg"}},
-        ListCase{"EmptyLinesSkipped", "\n\na.jpg\n\n", false, {"a.jpg"}},
-        ListCase{"WindowsLineEnds", "a.jpg\r\nb.jpg\r\n", false, {"a.jpg", "b.jpg"}},
-        ListCase{"NulSeparated", "a\nb.jpg\0c.jpg\0"s, true, {"a\nb.jpg", "c.jpg"}},
-        ListCase{"NulLastWithoutEnd", "a.jpg\0\0b.jpg"s, true, {"a.jpg", "b.jpg"}},
-        ListCase{"Empty", "", false, {}}),
+    ::testing::Values(ListCase{"Lines", "a.jpg\nb c.jpg\n", false, {"a.jpg", "b c.jpg"}},
+                      ListCase{"LastLineWithoutEnd", "a.jpg\nb.jpg", false, {"a.jpg", "b.jpg"}},
+                      ListCase{"EmptyLinesSkipped", "\n\na.jpg\n\n", false, {"a.jpg"}},
+                      ListCase{"WindowsLineEnds", "a.jpg\r\nb.jpg\r\n", false, {"a.jpg", "b.jpg"}},
+                      ListCase{"NulSeparated", "a\nb.jpg\0c.jpg\0"s, true, {"a\nb.jpg", "c.jpg"}},
+                      ListCase{"NulLastWithoutEnd", "a.jpg\0\0b.jpg"s, true, {"a.jpg", "b.jpg"}},
+                      ListCase{"Empty", "", false, {}}),
     testing::ParamCaseName{});
 
 TEST(NameList, MissingListIsAnError) {
@@ -105,7 +104,9 @@ void PrintTo(const JsonCase& c, std::ostream* os) { *os << c.name; }
 
 class Json : public ::testing::TestWithParam<JsonCase> {};
 
-TEST_P(Json, EscapesStrings) { EXPECT_EQ(JsonString(GetParam().in), GetParam().out) << GetParam().name; }
+TEST_P(Json, EscapesStrings) {
+  EXPECT_EQ(JsonString(GetParam().in), GetParam().out) << GetParam().name;
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Json,
@@ -114,7 +115,10 @@ INSTANTIATE_TEST_SUITE_P(
                       JsonCase{"LineEnds", "a\nb\rc\td", "\"a\\nb\\rc\\td\""},
                       JsonCase{"OtherControls", "\x01\x1f\x7f", "\"\\u0001\\u001f\\u007f\""},
                       JsonCase{"Chinese", "水印/图.jpg", "\"水印/图.jpg\""},
-                      JsonCase{"InvalidUtf8", "a\xff" "b\xc3", "\"a\\ufffdb\\ufffd\""},
+                      JsonCase{"InvalidUtf8",
+                               "a\xff"
+                               "b\xc3",
+                               "\"a\\ufffdb\\ufffd\""},
                       JsonCase{"OverlongAndSurrogate", "\xc0\xaf\xed\xa0\x80",
                                "\"\\ufffd\\ufffd\\ufffd\\ufffd\\ufffd\""}),
     testing::ParamCaseName{});
@@ -146,17 +150,16 @@ TEST_P(Quota, GivesTheCoresAQuotaAllows) {
   EXPECT_EQ(QuotaCores(GetParam().cpuMax), GetParam().cores) << GetParam().name;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, Quota,
-    ::testing::Values(QuotaCase{"NoLimit", "max 100000\n", std::nullopt},
-                      QuotaCase{"TwoCores", "200000 100000\n", 2},
-                      QuotaCase{"PartOfACoreRoundsUp", "50000 100000", 1},
-                      QuotaCase{"OneAndAHalfRoundsUp", "150000 100000", 2},
-                      QuotaCase{"OtherPeriod", "1600000 200000", 8},
-                      QuotaCase{"Junk", "lots 100000", std::nullopt},
-                      QuotaCase{"NoPeriod", "200000", std::nullopt},
-                      QuotaCase{"ZeroPeriod", "200000 0", std::nullopt}),
-    testing::ParamCaseName{});
+INSTANTIATE_TEST_SUITE_P(Cases, Quota,
+                         ::testing::Values(QuotaCase{"NoLimit", "max 100000\n", std::nullopt},
+                                           QuotaCase{"TwoCores", "200000 100000\n", 2},
+                                           QuotaCase{"PartOfACoreRoundsUp", "50000 100000", 1},
+                                           QuotaCase{"OneAndAHalfRoundsUp", "150000 100000", 2},
+                                           QuotaCase{"OtherPeriod", "1600000 200000", 8},
+                                           QuotaCase{"Junk", "lots 100000", std::nullopt},
+                                           QuotaCase{"NoPeriod", "200000", std::nullopt},
+                                           QuotaCase{"ZeroPeriod", "200000 0", std::nullopt}),
+                         testing::ParamCaseName{});
 
 TEST(Quota, VersionOneFiles) {
   EXPECT_EQ(QuotaCores(-1, 100000), std::nullopt);
@@ -212,7 +215,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, Budget,
     ::testing::Values(BudgetCase{"ManySmall", 100, std::vector<uint64_t>(32, 30)},
                       BudgetCase{"Mixed", 1000, {600, 500, 400, 300, 200, 100, 900, 50, 50, 999}},
-                      BudgetCase{"HostileAmongSmall", 64, {1ull << 30, 8, 8, 1ull << 31, 8, 8, 8, 8}},
+                      BudgetCase{
+                          "HostileAmongSmall", 64, {1ull << 30, 8, 8, 1ull << 31, 8, 8, 8, 8}},
                       BudgetCase{"OneByte", 1, {1, 1, 1, 1, 5}}),
     testing::ParamCaseName{});
 
@@ -229,7 +233,8 @@ class Declared : public ::testing::TestWithParam<DeclaredCase> {};
 
 TEST_P(Declared, ReadsTheHeaderSize) {
   const DeclaredCase& c = GetParam();
-  const std::optional<picture::DeclaredSize> s = picture::ReadDeclaredSize(c.bytes.data(), c.bytes.size());
+  const std::optional<picture::DeclaredSize> s =
+      picture::ReadDeclaredSize(c.bytes.data(), c.bytes.size());
   if (c.width == 0) {
     EXPECT_FALSE(s) << c.name;
     return;
@@ -242,10 +247,19 @@ TEST_P(Declared, ReadsTheHeaderSize) {
 
 // A GIF with a w x h screen and the given number of one-pixel images.
 std::vector<uint8_t> Gif(uint16_t w, uint16_t h, int images) {
-  std::vector<uint8_t> g = {'G', 'I', 'F', '8', '9', 'a', uint8_t(w), uint8_t(w >> 8), uint8_t(h),
-                            uint8_t(h >> 8), 0x80, 0, 0, 0, 0, 0, 255, 255, 255};
+  std::vector<uint8_t> g = {'G',        'I',
+                            'F',        '8',
+                            '9',        'a',
+                            uint8_t(w), uint8_t(w >> 8),
+                            uint8_t(h), uint8_t(h >> 8),
+                            0x80,       0,
+                            0,          0,
+                            0,          0,
+                            255,        255,
+                            255};
   g.insert(g.end(), {0x21, 0xFF, 3, 'a', 'b', 'c', 0});  // an extension to skip
-  for (int i = 0; i < images; ++i) g.insert(g.end(), {0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x4C, 0x01, 0});
+  for (int i = 0; i < images; ++i)
+    g.insert(g.end(), {0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x4C, 0x01, 0});
   g.push_back(0x3B);
   return g;
 }
@@ -253,9 +267,14 @@ std::vector<uint8_t> Gif(uint16_t w, uint16_t h, int images) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, Declared,
     ::testing::Values(
-        DeclaredCase{"Png", test::MakePngRgba(37, 11, [](int32_t, int32_t) { return test::Rgba{}; }), 37, 11, 1},
-        DeclaredCase{"Jpeg", test::MakeJpeg(50, 21, 80, [](int32_t, int32_t) { return test::Rgb{}; }), 50, 21, 1},
-        DeclaredCase{"Bmp", test::MakeBmp24(7, 3, [](int32_t, int32_t) { return test::Rgb{}; }), 7, 3, 1},
+        DeclaredCase{"Png",
+                     test::MakePngRgba(37, 11, [](int32_t, int32_t) { return test::Rgba{}; }), 37,
+                     11, 1},
+        DeclaredCase{"Jpeg",
+                     test::MakeJpeg(50, 21, 80, [](int32_t, int32_t) { return test::Rgb{}; }), 50,
+                     21, 1},
+        DeclaredCase{"Bmp", test::MakeBmp24(7, 3, [](int32_t, int32_t) { return test::Rgb{}; }), 7,
+                     3, 1},
         DeclaredCase{"HostileGifScreen", Gif(16384, 16384, 1), 16384, 16384, 1},
         DeclaredCase{"AnimatedGif", Gif(100, 50, 3), 100, 50, 3},
         DeclaredCase{"GifWithoutImages", Gif(4096, 65535, 0), 4096, 65535, 1},

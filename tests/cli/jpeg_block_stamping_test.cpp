@@ -41,8 +41,10 @@ std::vector<uint8_t> Samples(int32_t w, int32_t h, int components) {
       const uint8_t r = static_cast<uint8_t>(30 + x * 190 / w);
       const uint8_t g = static_cast<uint8_t>(220 - y * 160 / h);
       const uint8_t b = static_cast<uint8_t>(100 + static_cast<int>(50 * std::sin((x - y) / 7.0)));
-      if (components == 1) s.push_back(static_cast<uint8_t>((r + g + b) / 3));
-      else s.insert(s.end(), {r, g, b});
+      if (components == 1)
+        s.push_back(static_cast<uint8_t>((r + g + b) / 3));
+      else
+        s.insert(s.end(), {r, g, b});
     }
   return s;
 }
@@ -92,7 +94,8 @@ std::vector<uint32_t> CanvasComposition(const std::vector<uint8_t>& background,
                                         const Placement& placement, int32_t transparency,
                                         int32_t* width, int32_t* height) {
   StampComposition composition;
-  if (!composition.Build(picture::PictureBytes(background), watermark, placement, transparency)) return {};
+  if (!composition.Build(picture::PictureBytes(background), watermark, placement, transparency))
+    return {};
   *width = composition.width();
   *height = composition.height();
   const uint32_t* rows = composition.Rows(0, *height);
@@ -111,7 +114,8 @@ struct ComposeCase {
 std::vector<ComposeCase> ComposeCases() {
   std::vector<ComposeCase> cases;
   for (int32_t o = 1; o <= 8; ++o) {
-    cases.push_back({"orientation" + std::to_string(o) + "_at_13_7", o, Placement{Anchor::kNone, 0, 13, 7}});
+    cases.push_back(
+        {"orientation" + std::to_string(o) + "_at_13_7", o, Placement{Anchor::kNone, 0, 13, 7}});
     cases.push_back({"orientation" + std::to_string(o) + "_bottom_right", o,
                      Placement{Anchor::kBottomRight, 5, 0, 0}});
     cases.push_back({"orientation" + std::to_string(o) + "_partly_outside", o,
@@ -135,13 +139,16 @@ TEST_P(WatermarkBlocksTest, EqualsTheCanvasCompositionTurnedIntoTheStoredFrame) 
   PreparedWatermark prepared;
   ASSERT_TRUE(prepared.Prepare(*watermark, 35));
   int32_t uw = 0, uh = 0;
-  const std::vector<uint32_t> canvas = CanvasComposition(background, *watermark, c.placement, 35, &uw, &uh);
+  const std::vector<uint32_t> canvas =
+      CanvasComposition(background, *watermark, c.placement, 35, &uw, &uh);
   ASSERT_FALSE(canvas.empty()) << c.name;
 
-  std::optional<picture::StillPicture> stored = picture::DecodeStill(background.data(), background.size());
+  std::optional<picture::StillPicture> stored =
+      picture::DecodeStill(background.data(), background.size());
   ASSERT_TRUE(stored);
   ASSERT_EQ(c.orientation >= 5 ? stored->height : stored->width, uw) << c.name;
-  const std::unique_ptr<picture::BlockMark> mark = MakeWatermarkBlocks(prepared, c.placement, c.orientation);
+  const std::unique_ptr<picture::BlockMark> mark =
+      MakeWatermarkBlocks(prepared, c.placement, c.orientation);
   std::string reason;
   const std::optional<PixelRect> rect = mark->Place(stored->width, stored->height, &reason);
   ASSERT_TRUE(rect) << c.name << ": " << reason;
@@ -162,15 +169,18 @@ TEST_P(WatermarkBlocksTest, EqualsTheCanvasCompositionTurnedIntoTheStoredFrame) 
                     << image.frames[0].pixels[i] << " != " << canvas[i];
   EXPECT_EQ(differences, 0) << c.name;
   // The rectangle the stamp is told about holds every changed pixel.
-  const picture::PixelRect upright = picture::StoredRect(*rect, picture::InverseOrientation(c.orientation),
-                                                         c.orientation >= 5 ? stored->height : stored->width,
-                                                         c.orientation >= 5 ? stored->width : stored->height);
+  const picture::PixelRect upright =
+      picture::StoredRect(*rect, picture::InverseOrientation(c.orientation),
+                          c.orientation >= 5 ? stored->height : stored->width,
+                          c.orientation >= 5 ? stored->width : stored->height);
   EXPECT_EQ(upright.right - upright.left, 41) << c.name;
   EXPECT_EQ(upright.bottom - upright.top, 27) << c.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Orientations, WatermarkBlocksTest, ::testing::ValuesIn(ComposeCases()),
-                         [](const auto& info) { return vantrel::testing::CaseName(info.param.name); });
+                         [](const auto& info) {
+                           return vantrel::testing::CaseName(info.param.name);
+                         });
 
 // ---- vantrel-stamp JPEG to JPEG ----------------------------------------------
 
@@ -178,8 +188,8 @@ class JpegToJpeg : public ::testing::Test {
  protected:
   void SetUp() override {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::path(::testing::TempDir()) /
-           (std::string("blocks_") + info->test_suite_name() + "_" + info->name() + "_" + std::to_string(getpid()));
+    dir_ = fs::path(::testing::TempDir()) / (std::string("blocks_") + info->test_suite_name() +
+                                             "_" + info->name() + "_" + std::to_string(getpid()));
     fs::remove_all(dir_);
     fs::create_directories(dir_);
   }
@@ -209,12 +219,17 @@ struct ProgramCase {
 
 std::vector<ProgramCase> ProgramCases() {
   const BackgroundKind kinds[] = {
-      {"yuv420"}, {"yuv422", 3, 2, 1}, {"yuv444", 3, 1, 1}, {"grey", 1, 1, 1},
-      {"progressive420", 3, 2, 2, true}, {"restart420", 3, 2, 2, false, 2},
+      {"yuv420"},
+      {"yuv422", 3, 2, 1},
+      {"yuv444", 3, 1, 1},
+      {"grey", 1, 1, 1},
+      {"progressive420", 3, 2, 2, true},
+      {"restart420", 3, 2, 2, false, 2},
   };
   std::vector<ProgramCase> cases;
   for (const BackgroundKind& k : kinds) {
-    cases.push_back({std::string(k.name) + "_bottom_right", k, 1, {"-g", "bottom-right", "--margin", "7"}});
+    cases.push_back(
+        {std::string(k.name) + "_bottom_right", k, 1, {"-g", "bottom-right", "--margin", "7"}});
     cases.push_back({std::string(k.name) + "_partly_outside", k, 1, {"-p", "-20,-11"}});
   }
   cases.push_back({"yuv420_wholly_outside", kinds[0], 1, {"-p", "900,20"}});
@@ -227,7 +242,8 @@ void PrintTo(const ProgramCase& c, std::ostream* os) { *os << c.name; }
 
 class JpegToJpegCases : public JpegToJpeg, public ::testing::WithParamInterface<ProgramCase> {};
 
-double Psnr(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, int32_t width, const PixelRect& r) {
+double Psnr(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, int32_t width,
+            const PixelRect& r) {
   double sum = 0;
   int64_t n = 0;
   for (int64_t y = r.top; y < r.bottom; ++y)
@@ -242,7 +258,8 @@ double Psnr(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, int3
 }
 
 bool SameCoefficients(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
-  const auto ca = vantrel::testing::ReadJpegCoefficients(a), cb = vantrel::testing::ReadJpegCoefficients(b);
+  const auto ca = vantrel::testing::ReadJpegCoefficients(a),
+             cb = vantrel::testing::ReadJpegCoefficients(b);
   if (ca.components.empty() || ca.components.size() != cb.components.size()) return false;
   for (size_t i = 0; i < ca.components.size(); ++i)
     if (ca.components[i].values != cb.components[i].values) return false;
@@ -268,8 +285,11 @@ std::vector<uint32_t> WholeReencode(const std::vector<uint32_t>& upright, int32_
   f.lumaH = kind.lumaH;
   f.lumaV = kind.lumaV;
   for (uint32_t p : image.frames[0].pixels) {
-    if (kind.components == 1) f.samples.push_back(static_cast<uint8_t>(p));
-    else f.samples.insert(f.samples.end(), {static_cast<uint8_t>(p >> 16), static_cast<uint8_t>(p >> 8), static_cast<uint8_t>(p)});
+    if (kind.components == 1)
+      f.samples.push_back(static_cast<uint8_t>(p));
+    else
+      f.samples.insert(f.samples.end(), {static_cast<uint8_t>(p >> 16),
+                                         static_cast<uint8_t>(p >> 8), static_cast<uint8_t>(p)});
   }
   const std::vector<uint8_t> file = vantrel::testing::WriteJpeg(f);
   std::optional<picture::StillPicture> stored = picture::DecodeStill(file.data(), file.size());
@@ -286,7 +306,8 @@ std::vector<uint32_t> WholeReencode(const std::vector<uint32_t>& upright, int32_
 // The last block row's blocks of the first component, far from a mark at
 // the top left, are the same in both files.
 bool SameCoefficientsFarFromTheMark(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
-  const auto ca = vantrel::testing::ReadJpegCoefficients(a), cb = vantrel::testing::ReadJpegCoefficients(b);
+  const auto ca = vantrel::testing::ReadJpegCoefficients(a),
+             cb = vantrel::testing::ReadJpegCoefficients(b);
   if (ca.components.empty() || cb.components.empty()) return false;
   const auto& x = ca.components[0];
   const auto& y = cb.components[0];
@@ -309,7 +330,8 @@ TEST_P(JpegToJpegCases, ChangesOnlyTheBlocksUnderTheWatermark) {
   ASSERT_FALSE(background.empty());
   test::WriteAll(Path("bg.jpg"), background);
   test::WriteAll(Path("wm.png"), MakeWatermark(c.kind.components == 1));
-  std::vector<std::string> args = {"-q", "-v", "-w", Path("wm.png"), "-t", "30", "-o", Path("out.jpg")};
+  std::vector<std::string> args = {"-q", "-v", "-w", Path("wm.png"),
+                                   "-t", "30", "-o", Path("out.jpg")};
   args.insert(args.end(), c.place.begin(), c.place.end());
   args.push_back(Path("bg.jpg"));
   std::string err;
@@ -318,7 +340,8 @@ TEST_P(JpegToJpegCases, ChangesOnlyTheBlocksUnderTheWatermark) {
   const std::vector<uint8_t> out = test::ReadAll(Path("out.jpg"));
 
   // Every APPn and COM marker byte for byte, the orientation tag with them.
-  EXPECT_EQ(vantrel::testing::JpegMarkers(out), vantrel::testing::JpegMarkers(background)) << c.name;
+  EXPECT_EQ(vantrel::testing::JpegMarkers(out), vantrel::testing::JpegMarkers(background))
+      << c.name;
 
   // The canvas's composition of the upright picture, as the window shows it.
   const auto watermark = MakeWatermarkTemplate(MakeWatermark(c.kind.components == 1));
@@ -333,7 +356,8 @@ TEST_P(JpegToJpegCases, ChangesOnlyTheBlocksUnderTheWatermark) {
     placement.margin = c.place.size() > 2 ? std::stoi(c.place[3]) : 0;
   }
   int32_t uw = 0, uh = 0;
-  const std::vector<uint32_t> canvas = CanvasComposition(background, *watermark, placement, 30, &uw, &uh);
+  const std::vector<uint32_t> canvas =
+      CanvasComposition(background, *watermark, placement, 30, &uw, &uh);
   ASSERT_FALSE(canvas.empty());
   int32_t ow = 0, oh = 0, bw = 0, bh = 0;
   const std::vector<uint32_t> shown = DecodeUpright(out, &ow, &oh);
@@ -344,7 +368,8 @@ TEST_P(JpegToJpegCases, ChangesOnlyTheBlocksUnderTheWatermark) {
   // Outside the watermark widened by a whole MCU and the one pixel of
   // chroma reach, the decoded output is the decoded background.
   int32_t x = placement.x, y = placement.y;
-  if (placement.anchor != Anchor::kNone) AnchorPosition(placement.anchor, placement.margin, uw, uh, 41, 27, &x, &y);
+  if (placement.anchor != Anchor::kNone)
+    AnchorPosition(placement.anchor, placement.margin, uw, uh, 41, 27, &x, &y);
   const PixelRect mark{x, y, x + 41, y + 27};
   const PixelRect near{mark.left - 17, mark.top - 17, mark.right + 17, mark.bottom + 17};
   int differences = 0, changed = 0;
@@ -354,7 +379,8 @@ TEST_P(JpegToJpegCases, ChangesOnlyTheBlocksUnderTheWatermark) {
       const bool same = shown[v * uw + u] == before[v * uw + u];
       if (!same) ++changed;
       if (!inNear && !same && differences++ < 3)
-        ADD_FAILURE() << c.name << ": pixel " << u << ", " << v << " changed far from the watermark";
+        ADD_FAILURE() << c.name << ": pixel " << u << ", " << v
+                      << " changed far from the watermark";
     }
   EXPECT_EQ(differences, 0) << c.name;
   const PixelRect visible{std::max<int64_t>(0, mark.left), std::max<int64_t>(0, mark.top),
@@ -373,7 +399,9 @@ TEST_P(JpegToJpegCases, ChangesOnlyTheBlocksUnderTheWatermark) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Backgrounds, JpegToJpegCases, ::testing::ValuesIn(ProgramCases()),
-                         [](const auto& info) { return vantrel::testing::CaseName(info.param.name); });
+                         [](const auto& info) {
+                           return vantrel::testing::CaseName(info.param.name);
+                         });
 
 // The options that ask for a new encoding, and the files the block stamp
 // leaves alone, take the whole composition; --verbose says why for the
@@ -381,9 +409,9 @@ INSTANTIATE_TEST_SUITE_P(Backgrounds, JpegToJpegCases, ::testing::ValuesIn(Progr
 struct WholeCase {
   const char* name;
   std::vector<std::string> options;
-  int components;      // of the background; 4 is CMYK
+  int components;  // of the background; 4 is CMYK
   bool colouredMark;
-  const char* note;    // expected in standard error, or null for none
+  const char* note;  // expected in standard error, or null for none
 };
 
 const WholeCase kWholeCases[] = {
@@ -391,7 +419,11 @@ const WholeCase kWholeCases[] = {
     {"explicit_quality", {"--quality", "90"}, 3, true, nullptr},
     {"explicit_subsampling", {"--subsampling", "420"}, 3, true, nullptr},
     {"cmyk", {}, 4, true, "composed and encoded whole: it holds CMYK or YCCK"},
-    {"grey_under_colour", {}, 1, true, "composed and encoded whole: the mark has colour and the file is greyscale"},
+    {"grey_under_colour",
+     {},
+     1,
+     true,
+     "composed and encoded whole: the mark has colour and the file is greyscale"},
 };
 void PrintTo(const WholeCase& c, std::ostream* os) { *os << c.name; }
 
@@ -406,14 +438,16 @@ TEST_P(JpegToJpegWhole, ComposesAndEncodesThePictureAnew) {
   f.samples = Samples(kW, kH, c.components == 4 ? 3 : c.components);
   if (c.components == 4) {
     std::vector<uint8_t> cmyk;
-    for (size_t i = 0; i < f.samples.size(); i += 3) cmyk.insert(cmyk.end(), {f.samples[i], f.samples[i + 1], f.samples[i + 2], 20});
+    for (size_t i = 0; i < f.samples.size(); i += 3)
+      cmyk.insert(cmyk.end(), {f.samples[i], f.samples[i + 1], f.samples[i + 2], 20});
     f.samples = cmyk;
   }
   const std::vector<uint8_t> background = vantrel::testing::WriteJpeg(f);
   test::WriteAll(Path("bg.jpg"), background);
   test::WriteAll(Path("wm.png"), MakeWatermark(!c.colouredMark));
   for (bool verbose : {false, true}) {
-    std::vector<std::string> args = {"-q", "-w", Path("wm.png"), "-p", "10,10", "--overwrite", "-o", Path("out.jpg")};
+    std::vector<std::string> args = {"-q",    "-w",          Path("wm.png"), "-p",
+                                     "10,10", "--overwrite", "-o",           Path("out.jpg")};
     if (verbose) args.push_back("--verbose");
     args.insert(args.end(), c.options.begin(), c.options.end());
     args.push_back(Path("bg.jpg"));
@@ -438,7 +472,9 @@ TEST_P(JpegToJpegWhole, ComposesAndEncodesThePictureAnew) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Options, JpegToJpegWhole, ::testing::ValuesIn(kWholeCases),
-                         [](const auto& info) { return vantrel::testing::CaseName(info.param.name); });
+                         [](const auto& info) {
+                           return vantrel::testing::CaseName(info.param.name);
+                         });
 
 // A photograph stored turned comes out upright, with the mark where it was
 // asked for, whatever of its metadata is kept: the block stamp keeps the
@@ -464,23 +500,27 @@ class JpegToJpegTurned : public JpegToJpeg, public ::testing::WithParamInterface
 
 TEST_P(JpegToJpegTurned, ShowsUprightWithTheMarkInPlace) {
   const TurnedCase& c = GetParam();
-  const std::vector<uint8_t> background = MakeBackground(BackgroundKind{"yuv444", 3, 1, 1}, c.orientation);
+  const std::vector<uint8_t> background =
+      MakeBackground(BackgroundKind{"yuv444", 3, 1, 1}, c.orientation);
   ASSERT_FALSE(background.empty());
   test::WriteAll(Path("bg.jpg"), background);
   test::WriteAll(Path("wm.png"), MakeWatermark(false));
-  std::vector<std::string> args = {"-q", "-w", Path("wm.png"), "-t", "0", "-g", "bottom-right", "-o", Path("out.jpg")};
+  std::vector<std::string> args = {"-q", "-w",           Path("wm.png"), "-t",           "0",
+                                   "-g", "bottom-right", "-o",           Path("out.jpg")};
   args.insert(args.end(), c.options.begin(), c.options.end());
   args.push_back(Path("bg.jpg"));
   std::string err;
   ASSERT_EQ(Run(args, &err), 0) << c.name << ": " << err;
   const std::vector<uint8_t> out = test::ReadAll(Path("out.jpg"));
-  EXPECT_EQ(picture::StoredOrientation(out.data(), out.size()), c.orientationTagKept ? c.orientation : 1)
+  EXPECT_EQ(picture::StoredOrientation(out.data(), out.size()),
+            c.orientationTagKept ? c.orientation : 1)
       << c.name;
 
   const auto watermark = MakeWatermarkTemplate(MakeWatermark(false));
   const Placement placement{Anchor::kBottomRight, 0, 0, 0};
   int32_t uw = 0, uh = 0;
-  const std::vector<uint32_t> canvas = CanvasComposition(background, *watermark, placement, 0, &uw, &uh);
+  const std::vector<uint32_t> canvas =
+      CanvasComposition(background, *watermark, placement, 0, &uw, &uh);
   ASSERT_FALSE(canvas.empty());
   int32_t ow = 0, oh = 0;
   const std::vector<uint32_t> shown = DecodeUpright(out, &ow, &oh);
@@ -495,7 +535,9 @@ TEST_P(JpegToJpegTurned, ShowsUprightWithTheMarkInPlace) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Orientations, JpegToJpegTurned, ::testing::ValuesIn(kTurnedCases),
-                         [](const auto& info) { return vantrel::testing::CaseName(info.param.name); });
+                         [](const auto& info) {
+                           return vantrel::testing::CaseName(info.param.name);
+                         });
 
 }  // namespace
 }  // namespace vantrel::cli

@@ -26,52 +26,50 @@ TEST_P(UsageMistake, IsRejected) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, UsageMistake,
-    testing::Values(
-        UsageCase{"NoBackground", {}},
-        UsageCase{"OnlyOptions", {"-t", "10"}},
-        UsageCase{"UnknownLong", {"--colour", "a.jpg"}},
-        UsageCase{"UnknownShort", {"-x", "a.jpg"}},
-        UsageCase{"MissingValue", {"a.jpg", "-w"}},
-        UsageCase{"TransparencyAbove100", {"-t", "101", "a.jpg"}},
-        UsageCase{"TransparencyNegative", {"-t", "-1", "a.jpg"}},
-        UsageCase{"TransparencyNotNumber", {"-t", "half", "a.jpg"}},
-        UsageCase{"TransparencyTrailingJunk", {"-t", "50%", "a.jpg"}},
-        UsageCase{"AtWithoutComma", {"--at", "10", "a.jpg"}},
-        UsageCase{"AtOneMissing", {"--at", "10,", "a.jpg"}},
-        UsageCase{"AtOutOfInt32", {"--at", "0,99999999999", "a.jpg"}},
-        UsageCase{"AnchorUnknown", {"-g", "middle", "a.jpg"}},
-        UsageCase{"AtAndAnchor", {"-p", "1,2", "-g", "top", "a.jpg"}},
-        UsageCase{"MarginWithoutAnchor", {"--margin", "5", "a.jpg"}},
-        UsageCase{"MarginNegative", {"-g", "top", "--margin", "-5", "a.jpg"}},
-        UsageCase{"FormatUnknown", {"--format", "tiff", "a.jpg"}},
-        UsageCase{"QualityZero", {"--quality", "0", "a.jpg"}},
-        UsageCase{"QualityAbove100", {"--quality=101", "a.jpg"}},
-        UsageCase{"JobsZero", {"-j", "0", "a.jpg"}},
-        UsageCase{"FlagWithValue", {"--quiet=yes", "a.jpg"}},
-        UsageCase{"EmptyOutput", {"-o", "", "a.jpg"}},
-        UsageCase{"SubsamplingUnknown", {"--subsampling", "411", "a.jpg"}},
-        UsageCase{"SubsamplingWithColon", {"--subsampling=4:2:0", "a.jpg"}},
-        UsageCase{"StripWithValue", {"--strip=gps", "a.jpg"}},
-        UsageCase{"NameEmpty", {"--name", "", "a.jpg"}},
-        UsageCase{"NameWithSlash", {"--name", "sub/{name}.{ext}", "a.jpg"}},
-        UsageCase{"NameClimbingOut", {"--name", "..{name}.{ext}", "a.jpg"}},
-        UsageCase{"NameJustDotDot", {"--name", "..", "a.jpg"}},
-        UsageCase{"NameJustDot", {"--name", ".", "a.jpg"}},
-        UsageCase{"NameUnknownField", {"--name", "{name}-{time}.{ext}", "a.jpg"}},
-        UsageCase{"NameUnclosedField", {"--name", "{name.{ext}", "a.jpg"}},
-        UsageCase{"NameStrayBrace", {"--name", "{name}}.{ext}", "a.jpg"}},
-        UsageCase{"NulWithoutList", {"-0", "a.jpg"}},
-        UsageCase{"ShardWithoutSlash", {"--shard", "2", "a.jpg"}},
-        UsageCase{"ShardZero", {"--shard", "0/3", "a.jpg"}},
-        UsageCase{"ShardBeyondCount", {"--shard", "4/3", "a.jpg"}},
-        UsageCase{"ShardNegativeCount", {"--shard", "1/-3", "a.jpg"}},
-        UsageCase{"ShardJunk", {"--shard", "1/3x", "a.jpg"}},
-        UsageCase{"MemoryUnknownUnit", {"--memory", "2Q", "a.jpg"}},
-        UsageCase{"MemoryZero", {"--memory", "0", "a.jpg"}},
-        UsageCase{"MemoryShareAbove100", {"--memory", "101%", "a.jpg"}},
-        UsageCase{"MemoryOverflow", {"--memory", "99999999999T", "a.jpg"}},
-        UsageCase{"EmptyReport", {"--report=", "a.jpg"}},
-        UsageCase{"EmptyList", {"--files-from", ""}}),
+    testing::Values(UsageCase{"NoBackground", {}}, UsageCase{"OnlyOptions", {"-t", "10"}},
+                    UsageCase{"UnknownLong", {"--colour", "a.jpg"}},
+                    UsageCase{"UnknownShort", {"-x", "a.jpg"}},
+                    UsageCase{"MissingValue", {"a.jpg", "-w"}},
+                    UsageCase{"TransparencyAbove100", {"-t", "101", "a.jpg"}},
+                    UsageCase{"TransparencyNegative", {"-t", "-1", "a.jpg"}},
+                    UsageCase{"TransparencyNotNumber", {"-t", "half", "a.jpg"}},
+                    UsageCase{"TransparencyTrailingJunk", {"-t", "50%", "a.jpg"}},
+                    UsageCase{"AtWithoutComma", {"--at", "10", "a.jpg"}},
+                    UsageCase{"AtOneMissing", {"--at", "10,", "a.jpg"}},
+                    UsageCase{"AtOutOfInt32", {"--at", "0,99999999999", "a.jpg"}},
+                    UsageCase{"AnchorUnknown", {"-g", "middle", "a.jpg"}},
+                    UsageCase{"AtAndAnchor", {"-p", "1,2", "-g", "top", "a.jpg"}},
+                    UsageCase{"MarginWithoutAnchor", {"--margin", "5", "a.jpg"}},
+                    UsageCase{"MarginNegative", {"-g", "top", "--margin", "-5", "a.jpg"}},
+                    UsageCase{"FormatUnknown", {"--format", "tiff", "a.jpg"}},
+                    UsageCase{"QualityZero", {"--quality", "0", "a.jpg"}},
+                    UsageCase{"QualityAbove100", {"--quality=101", "a.jpg"}},
+                    UsageCase{"JobsZero", {"-j", "0", "a.jpg"}},
+                    UsageCase{"FlagWithValue", {"--quiet=yes", "a.jpg"}},
+                    UsageCase{"EmptyOutput", {"-o", "", "a.jpg"}},
+                    UsageCase{"SubsamplingUnknown", {"--subsampling", "411", "a.jpg"}},
+                    UsageCase{"SubsamplingWithColon", {"--subsampling=4:2:0", "a.jpg"}},
+                    UsageCase{"StripWithValue", {"--strip=gps", "a.jpg"}},
+                    UsageCase{"NameEmpty", {"--name", "", "a.jpg"}},
+                    UsageCase{"NameWithSlash", {"--name", "sub/{name}.{ext}", "a.jpg"}},
+                    UsageCase{"NameClimbingOut", {"--name", "..{name}.{ext}", "a.jpg"}},
+                    UsageCase{"NameJustDotDot", {"--name", "..", "a.jpg"}},
+                    UsageCase{"NameJustDot", {"--name", ".", "a.jpg"}},
+                    UsageCase{"NameUnknownField", {"--name", "{name}-{time}.{ext}", "a.jpg"}},
+                    UsageCase{"NameUnclosedField", {"--name", "{name.{ext}", "a.jpg"}},
+                    UsageCase{"NameStrayBrace", {"--name", "{name}}.{ext}", "a.jpg"}},
+                    UsageCase{"NulWithoutList", {"-0", "a.jpg"}},
+                    UsageCase{"ShardWithoutSlash", {"--shard", "2", "a.jpg"}},
+                    UsageCase{"ShardZero", {"--shard", "0/3", "a.jpg"}},
+                    UsageCase{"ShardBeyondCount", {"--shard", "4/3", "a.jpg"}},
+                    UsageCase{"ShardNegativeCount", {"--shard", "1/-3", "a.jpg"}},
+                    UsageCase{"ShardJunk", {"--shard", "1/3x", "a.jpg"}},
+                    UsageCase{"MemoryUnknownUnit", {"--memory", "2Q", "a.jpg"}},
+                    UsageCase{"MemoryZero", {"--memory", "0", "a.jpg"}},
+                    UsageCase{"MemoryShareAbove100", {"--memory", "101%", "a.jpg"}},
+                    UsageCase{"MemoryOverflow", {"--memory", "99999999999T", "a.jpg"}},
+                    UsageCase{"EmptyReport", {"--report=", "a.jpg"}},
+                    UsageCase{"EmptyList", {"--files-from", ""}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(StampOptions, ValueFormsAndDefaults) {
@@ -88,9 +86,9 @@ TEST(StampOptions, ValueFormsAndDefaults) {
   EXPECT_EQ(d.options.y, 0);
   EXPECT_FALSE(d.options.watermark.has_value());
 
-  const ParseResult r = ParseStampOptions(
-      {"-t30", "--at=-5,+7", "-w", "wm.png", "a.jpg", "--format", "PNG", "-j4", "--overwrite",
-       "-q", "--", "-odd.jpg"});
+  const ParseResult r =
+      ParseStampOptions({"-t30", "--at=-5,+7", "-w", "wm.png", "a.jpg", "--format", "PNG", "-j4",
+                         "--overwrite", "-q", "--", "-odd.jpg"});
   ASSERT_EQ(r.kind, Kind::kRun) << r.error;
   EXPECT_EQ(r.options.transparency, 30);
   EXPECT_EQ(r.options.x, -5);
@@ -102,16 +100,18 @@ TEST(StampOptions, ValueFormsAndDefaults) {
   EXPECT_TRUE(r.options.quiet);
   EXPECT_EQ(r.options.backgrounds, (std::vector<std::string>{"a.jpg", "-odd.jpg"}));
 
-  const ParseResult m = ParseStampOptions({"--quality", "77", "--subsampling=444", "--strip", "--strip-gps",
-                                           "--name", "{date}_{n}.{ext}", "a.jpg"});
+  const ParseResult m = ParseStampOptions({"--quality", "77", "--subsampling=444", "--strip",
+                                           "--strip-gps", "--name", "{date}_{n}.{ext}", "a.jpg"});
   ASSERT_EQ(m.kind, Kind::kRun) << m.error;
   EXPECT_EQ(m.options.quality, 77);
   EXPECT_EQ(m.options.subsampling, picture::kSubsampling444);
   EXPECT_TRUE(m.options.strip);
   EXPECT_TRUE(m.options.stripGps);
   EXPECT_EQ(m.options.nameTemplate, "{date}_{n}.{ext}");
-  EXPECT_EQ(ParseStampOptions({"--subsampling", "422", "a.jpg"}).options.subsampling, picture::kSubsampling422);
-  EXPECT_EQ(ParseStampOptions({"--subsampling", "420", "a.jpg"}).options.subsampling, picture::kSubsampling420);
+  EXPECT_EQ(ParseStampOptions({"--subsampling", "422", "a.jpg"}).options.subsampling,
+            picture::kSubsampling422);
+  EXPECT_EQ(ParseStampOptions({"--subsampling", "420", "a.jpg"}).options.subsampling,
+            picture::kSubsampling420);
 }
 
 TEST(NameTemplate, FieldsAreFilledAndTheNumberPaddedToTheBatch) {
@@ -160,9 +160,12 @@ TEST(StampOptions, BatchListShardReportAndMemory) {
     uint64_t bytes;
     int32_t percent;
   };
-  const MemoryCase memory[] = {{"4096", 4096, 0},        {"64K", 64u << 10, 0},
-                               {"3g", uint64_t{3} << 30, 0}, {"1T", uint64_t{1} << 40, 0},
-                               {"25%", 0, 25},           {"100%", 0, 100}};
+  const MemoryCase memory[] = {{"4096", 4096, 0},
+                               {"64K", 64u << 10, 0},
+                               {"3g", uint64_t{3} << 30, 0},
+                               {"1T", uint64_t{1} << 40, 0},
+                               {"25%", 0, 25},
+                               {"100%", 0, 100}};
   for (const MemoryCase& c : memory) {
     const std::optional<MemorySetting> m = ParseMemorySetting(c.text);
     ASSERT_TRUE(m) << c.text;
@@ -209,19 +212,19 @@ TEST_P(AnchorPlacement, PutsTheRectangleAtItsEdge) {
   EXPECT_EQ(y, c.y) << c.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, AnchorPlacement,
-    testing::Values(AnchorCase{"TopLeft", Anchor::kTopLeft, 0, 0, 0},
-                    AnchorCase{"TopLeftMargin", Anchor::kTopLeft, 3, 3, 3},
-                    AnchorCase{"Top", Anchor::kTop, 3, 30, 3},
-                    AnchorCase{"TopRight", Anchor::kTopRight, 3, 58, 3},
-                    AnchorCase{"Left", Anchor::kLeft, 3, 3, 20},
-                    AnchorCase{"Center", Anchor::kCenter, 3, 30, 20},
-                    AnchorCase{"Right", Anchor::kRight, 3, 58, 20},
-                    AnchorCase{"BottomLeft", Anchor::kBottomLeft, 3, 3, 38},
-                    AnchorCase{"Bottom", Anchor::kBottom, 0, 30, 41},
-                    AnchorCase{"BottomRight", Anchor::kBottomRight, 0, 61, 41}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, AnchorPlacement,
+                         testing::Values(AnchorCase{"TopLeft", Anchor::kTopLeft, 0, 0, 0},
+                                         AnchorCase{"TopLeftMargin", Anchor::kTopLeft, 3, 3, 3},
+                                         AnchorCase{"Top", Anchor::kTop, 3, 30, 3},
+                                         AnchorCase{"TopRight", Anchor::kTopRight, 3, 58, 3},
+                                         AnchorCase{"Left", Anchor::kLeft, 3, 3, 20},
+                                         AnchorCase{"Center", Anchor::kCenter, 3, 30, 20},
+                                         AnchorCase{"Right", Anchor::kRight, 3, 58, 20},
+                                         AnchorCase{"BottomLeft", Anchor::kBottomLeft, 3, 3, 38},
+                                         AnchorCase{"Bottom", Anchor::kBottom, 0, 30, 41},
+                                         AnchorCase{"BottomRight", Anchor::kBottomRight, 0, 61,
+                                                    41}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(AnchorPlacement, LargerWatermarkCentresRoundingDown) {
   int32_t x = 0, y = 0;

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "picture/atomic_output_file.h"
 #include "cli/stamp_composition.h"
 #include "cli/stamp_worker.h"
 #include "cli/streaming_stamp.h"
+#include "picture/atomic_output_file.h"
 #include "picture/bmp_writer.h"
 #include "picture/decode.h"
 #include "tests/cli/test_pictures.h"
@@ -28,7 +28,16 @@ namespace fs = std::filesystem;
 using test::Rgb;
 using test::Rgba;
 
-enum class Kind { kJpeg, kJpegGrey, kJpegProgressive, kJpegTurned, kJpegMirrored, kPngOpaque, kBmp, kPngSeeThrough };
+enum class Kind {
+  kJpeg,
+  kJpegGrey,
+  kJpegProgressive,
+  kJpegTurned,
+  kJpegMirrored,
+  kPngOpaque,
+  kBmp,
+  kPngSeeThrough
+};
 
 struct StreamCase {
   std::string name;
@@ -58,8 +67,7 @@ Rgba Mark(int32_t x, int32_t y) {
 
 std::vector<uint8_t> Background(const StreamCase& c) {
   switch (c.kind) {
-    case Kind::kJpeg:
-      return test::MakeJpeg(c.width, c.height, 90, Colour);
+    case Kind::kJpeg: return test::MakeJpeg(c.width, c.height, 90, Colour);
     case Kind::kJpegGrey:
     case Kind::kJpegProgressive:
     case Kind::kJpegTurned:
@@ -78,8 +86,10 @@ std::vector<uint8_t> Background(const StreamCase& c) {
       for (int32_t y = 0; y < c.height; ++y)
         for (int32_t x = 0; x < c.width; ++x) {
           const Rgb p = Colour(x, y);
-          if (f.components == 1) f.samples.push_back(p.g);
-          else f.samples.insert(f.samples.end(), {p.r, p.g, p.b});
+          if (f.components == 1)
+            f.samples.push_back(p.g);
+          else
+            f.samples.insert(f.samples.end(), {p.r, p.g, p.b});
         }
       return testing::WriteJpeg(f);
     }
@@ -88,8 +98,7 @@ std::vector<uint8_t> Background(const StreamCase& c) {
         const Rgb p = Colour(x, y);
         return Rgba{p.r, p.g, p.b, 255};
       });
-    case Kind::kBmp:
-      return test::MakeBmp24(c.width, c.height, Colour);
+    case Kind::kBmp: return test::MakeBmp24(c.width, c.height, Colour);
     case Kind::kPngSeeThrough:
       return test::MakePngRgba(c.width, c.height, [](int32_t x, int32_t y) {
         const Rgb p = Colour(x, y);
@@ -176,7 +185,8 @@ const StreamCase kCases[] = {
     {"Jpeg_CutTopRight", Kind::kJpeg, 97, 61, Anchor::kNone, 0, 88, -5, 50, OutputFormat::kBmp},
     {"Jpeg_CutBottomLeft", Kind::kJpeg, 97, 61, Anchor::kNone, 0, -11, 50, 50, OutputFormat::kBmp},
     {"Jpeg_CutBottomRight", Kind::kJpeg, 97, 61, Anchor::kNone, 0, 90, 55, 30, OutputFormat::kBmp},
-    {"Jpeg_BottomRightAnchor", Kind::kJpeg, 97, 61, Anchor::kBottomRight, 4, 0, 0, 50, OutputFormat::kBmp},
+    {"Jpeg_BottomRightAnchor", Kind::kJpeg, 97, 61, Anchor::kBottomRight, 4, 0, 0, 50,
+     OutputFormat::kBmp},
     {"Jpeg_TopEdge", Kind::kJpeg, 97, 61, Anchor::kTop, 0, 0, 0, 50, OutputFormat::kBmp},
     {"Jpeg_LeftEdge", Kind::kJpeg, 97, 61, Anchor::kLeft, 0, 0, 0, 50, OutputFormat::kBmp},
     {"Jpeg_RightEdge", Kind::kJpeg, 97, 61, Anchor::kRight, 0, 0, 0, 50, OutputFormat::kBmp},
@@ -184,32 +194,43 @@ const StreamCase kCases[] = {
     {"Jpeg_Centre", Kind::kJpeg, 97, 61, Anchor::kCenter, 0, 0, 0, 50, OutputFormat::kBmp},
     {"Jpeg_FarOutside", Kind::kJpeg, 97, 61, Anchor::kNone, 0, 5000, -5000, 0, OutputFormat::kBmp},
     {"Jpeg_Invisible", Kind::kJpeg, 97, 61, Anchor::kNone, 0, 3, 3, 100, OutputFormat::kBmp},
-    {"Jpeg_LargerWatermarkThanPicture", Kind::kJpeg, 9, 5, Anchor::kNone, 0, -4, -3, 0, OutputFormat::kBmp},
+    {"Jpeg_LargerWatermarkThanPicture", Kind::kJpeg, 9, 5, Anchor::kNone, 0, -4, -3, 0,
+     OutputFormat::kBmp},
     // Band seams: 1000 words wide gives bands of 262 rows, not a multiple
     // of the decoder's 16; the watermark crosses the first and second seam.
-    {"Jpeg_AcrossFirstSeam", Kind::kJpeg, 1000, 600, Anchor::kNone, 0, 400, 250, 20, OutputFormat::kBmp},
-    {"Jpeg_AcrossSecondSeam", Kind::kJpeg, 1000, 600, Anchor::kNone, 0, 990, 515, 50, OutputFormat::kBmp},
-    {"Progressive_AcrossSeam", Kind::kJpegProgressive, 1000, 600, Anchor::kNone, 0, 3, 255, 0, OutputFormat::kBmp},
-    {"TurnedPhotograph", Kind::kJpegTurned, 160, 90, Anchor::kBottomRight, 3, 0, 0, 50, OutputFormat::kBmp},
-    {"MirroredPhotograph", Kind::kJpegMirrored, 160, 90, Anchor::kNone, 0, -3, 10, 0, OutputFormat::kPng},
+    {"Jpeg_AcrossFirstSeam", Kind::kJpeg, 1000, 600, Anchor::kNone, 0, 400, 250, 20,
+     OutputFormat::kBmp},
+    {"Jpeg_AcrossSecondSeam", Kind::kJpeg, 1000, 600, Anchor::kNone, 0, 990, 515, 50,
+     OutputFormat::kBmp},
+    {"Progressive_AcrossSeam", Kind::kJpegProgressive, 1000, 600, Anchor::kNone, 0, 3, 255, 0,
+     OutputFormat::kBmp},
+    {"TurnedPhotograph", Kind::kJpegTurned, 160, 90, Anchor::kBottomRight, 3, 0, 0, 50,
+     OutputFormat::kBmp},
+    {"MirroredPhotograph", Kind::kJpegMirrored, 160, 90, Anchor::kNone, 0, -3, 10, 0,
+     OutputFormat::kPng},
     {"Grey", Kind::kJpegGrey, 120, 80, Anchor::kNone, 0, 50, 30, 50, OutputFormat::kBmp},
     {"OnePixelHigh", Kind::kJpeg, 500, 1, Anchor::kNone, 0, 10, -8, 0, OutputFormat::kBmp},
-    {"OnePixelHigh_Png", Kind::kPngOpaque, 500, 1, Anchor::kNone, 0, 499, 0, 50, OutputFormat::kBmp},
+    {"OnePixelHigh_Png", Kind::kPngOpaque, 500, 1, Anchor::kNone, 0, 499, 0, 50,
+     OutputFormat::kBmp},
     {"WideAcrossSeams", Kind::kJpeg, 9000, 70, Anchor::kNone, 0, 8990, 20, 50, OutputFormat::kBmp},
     // Other opaque kinds stream from their decoded pixels.
     {"OpaquePng", Kind::kPngOpaque, 300, 200, Anchor::kNone, 0, 290, 190, 50, OutputFormat::kBmp},
     {"Bmp", Kind::kBmp, 1000, 300, Anchor::kNone, 0, 20, 255, 0, OutputFormat::kBmp},
     // Backgrounds with transparency of their own take the canvas path.
-    {"SeeThroughPng", Kind::kPngSeeThrough, 130, 90, Anchor::kNone, 0, 100, 80, 50, OutputFormat::kBmp},
+    {"SeeThroughPng", Kind::kPngSeeThrough, 130, 90, Anchor::kNone, 0, 100, 80, 50,
+     OutputFormat::kBmp},
     // PNG and JPEG outputs: the same encoder fed the same pixels.
     {"Png_AcrossSeam", Kind::kJpeg, 1000, 600, Anchor::kNone, 0, 500, 520, 50, OutputFormat::kPng},
     {"Png_CutCorner", Kind::kPngOpaque, 97, 61, Anchor::kNone, 0, -5, 50, 0, OutputFormat::kPng},
-    {"JpegOut_AcrossSeam", Kind::kJpeg, 1000, 600, Anchor::kNone, 0, 600, 255, 50, OutputFormat::kJpeg},
+    {"JpegOut_AcrossSeam", Kind::kJpeg, 1000, 600, Anchor::kNone, 0, 600, 255, 50,
+     OutputFormat::kJpeg},
     {"JpegOut_Invisible", Kind::kJpeg, 97, 61, Anchor::kNone, 0, 0, 0, 100, OutputFormat::kJpeg},
-    {"JpegOut_OnePixelHigh", Kind::kJpeg, 400, 1, Anchor::kBottomRight, 0, 0, 0, 0, OutputFormat::kJpeg},
+    {"JpegOut_OnePixelHigh", Kind::kJpeg, 400, 1, Anchor::kBottomRight, 0, 0, 0, 0,
+     OutputFormat::kJpeg},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, StreamingStamp, ::testing::ValuesIn(kCases), testing::ParamCaseName{});
+INSTANTIATE_TEST_SUITE_P(Cases, StreamingStamp, ::testing::ValuesIn(kCases),
+                         testing::ParamCaseName{});
 
 // Wider than the window's canvas can hold: the canvas path cuts the picture
 // at its largest client area; the streamed path writes all of it, the part

@@ -2,8 +2,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "tests/support/case_names.h"
 #include "tests/editor/editor_fixture.h"
+#include "tests/support/case_names.h"
 
 namespace vantrel::editor::testing {
 namespace {
@@ -197,7 +197,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, DragAtZoomTest,
                                            DragZoomCase{"Half", 500, 100, 200, 100},
                                            DragZoomCase{"HalfNegative", 500, -7, -14, -7},
                                            DragZoomCase{"ThirdTruncates", 333, 10, 30, 9},
-                                           DragZoomCase{"ThirdNegativeTowardZero", 333, -10, -30, -9},
+                                           DragZoomCase{"ThirdNegativeTowardZero", 333, -10, -30,
+                                                        -9},
                                            DragZoomCase{"Zoom140", 140, 3, 21, 2},
                                            // Offsets whose natural size has a fraction of
                                            // .5 or more: truncated, never rounded.

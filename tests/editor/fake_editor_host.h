@@ -41,9 +41,9 @@ struct FakeObject {
   int32_t alpha = 0;
   int32_t zoomX = 1000;
   int32_t zoomY = 1000;
-  int32_t naturalWidth = 0;   // of the template picture when stamped
+  int32_t naturalWidth = 0;  // of the template picture when stamped
   int32_t naturalHeight = 0;
-  Bytes picture;               // the template picture when stamped
+  Bytes picture;                  // the template picture when stamped
   int32_t transparentColour = 0;  // the template's when stamped
 
   // The current image's size: natural, or zoomed with MulDivRound; a zoom
@@ -113,7 +113,9 @@ class FakeEditorHost : public EditorHost {
     files[path] = AddPicture(path, width, height);
   }
 
-  void Set(uint32_t control, int32_t number, PropertyValue v) { props_[{control, number}] = std::move(v); }
+  void Set(uint32_t control, int32_t number, PropertyValue v) {
+    props_[{control, number}] = std::move(v);
+  }
   PropertyValue Get(uint32_t control, int32_t number) const {
     auto it = props_.find({control, number});
     return it == props_.end() ? PropertyValue{} : it->second;
@@ -248,7 +250,8 @@ class FakeEditorHost : public EditorHost {
   }
   void SetObjectLayer(int32_t id, int32_t layer) override {
     log.push_back("layer(" + std::to_string(id) + "," + std::to_string(layer) + ")");
-    auto it = std::find_if(objects.begin(), objects.end(), [&](const FakeObject& o) { return o.id == id; });
+    auto it = std::find_if(objects.begin(), objects.end(),
+                           [&](const FakeObject& o) { return o.id == id; });
     if (it == objects.end() || it->layer == layer) return;
     FakeObject o = *it;
     objects.erase(it);
@@ -288,9 +291,10 @@ class FakeEditorHost : public EditorHost {
     return ToBytes("BMP " + std::to_string(w) + "x" + std::to_string(h));
   }
   // Records the background it was given; answers blockStampResult.
-  Bytes StampBackgroundJpeg(const Bytes& background, int32_t backgroundId, int32_t watermarkId) override {
-    log.push_back("blocks(" + std::to_string(background.size()) + "," + std::to_string(backgroundId) + "," +
-                  std::to_string(watermarkId) + ")");
+  Bytes StampBackgroundJpeg(const Bytes& background, int32_t backgroundId,
+                            int32_t watermarkId) override {
+    log.push_back("blocks(" + std::to_string(background.size()) + "," +
+                  std::to_string(backgroundId) + "," + std::to_string(watermarkId) + ")");
     return blockStampResult;
   }
   Bytes blockStampResult;
@@ -354,7 +358,8 @@ class FakeEditorHost : public EditorHost {
   }
   bool WriteFileBytes(const std::string& path, const Bytes& bytes) override {
     const bool ok = !path.empty() && !failingWrites.count(path);
-    log.push_back("writefile(" + path + "," + std::to_string(bytes.size()) + ")->" + (ok ? "ok" : "fail"));
+    log.push_back("writefile(" + path + "," + std::to_string(bytes.size()) + ")->" +
+                  (ok ? "ok" : "fail"));
     if (ok) files[path] = bytes;
     return ok;
   }
@@ -400,7 +405,8 @@ class FakeEditorHost : public EditorHost {
   }
   static int32_t Clamp(uint32_t control, int32_t number, int32_t v) {
     using namespace ids;
-    if (number == 0 || number == 1) return std::clamp(v, -shared::kControlSizeLimit, shared::kControlSizeLimit);
+    if (number == 0 || number == 1)
+      return std::clamp(v, -shared::kControlSizeLimit, shared::kControlSizeLimit);
     if (number == 2 || number == 3) return std::clamp(v, 0, shared::kControlSizeLimit);
     const bool rangeControl = control == kScaleSlider || control == kTransparencySlider ||
                               control == kHScrollBar || control == kVScrollBar;

@@ -2,8 +2,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "tests/support/case_names.h"
 #include "tests/editor/editor_fixture.h"
+#include "tests/support/case_names.h"
 
 namespace vantrel::editor::testing {
 namespace {
@@ -90,14 +90,19 @@ TEST_P(FailedLoadTest, ReportsAndKeepsEverything) {
   const EditorState before = editor.state();
   const std::vector<std::string> shown = Shown(host);
   std::vector<PropertyValue> properties;
-  const std::pair<uint32_t, int32_t> watched[] = {
-      {ids::kCanvas, prop::kLeft},          {ids::kCanvas, prop::kTop},
-      {ids::kCanvas, prop::kWidth},         {ids::kCanvas, prop::kHeight},
-      {ids::kScaleSlider, prop::kSliderPosition}, {ids::kScaleSlider, prop::kSliderMinimum},
-      {ids::kHScrollBar, prop::kScrollPosition},  {ids::kHScrollBar, prop::kScrollMaximum},
-      {ids::kHScrollBar, prop::kDisable},   {ids::kVScrollBar, prop::kDisable},
-      {ids::kTemplate, prop::kTemplatePicture}, {ids::kTemplate, prop::kTemplateTransparentColor},
-      {ids::kTemplate, prop::kTemplateZoom}};
+  const std::pair<uint32_t, int32_t> watched[] = {{ids::kCanvas, prop::kLeft},
+                                                  {ids::kCanvas, prop::kTop},
+                                                  {ids::kCanvas, prop::kWidth},
+                                                  {ids::kCanvas, prop::kHeight},
+                                                  {ids::kScaleSlider, prop::kSliderPosition},
+                                                  {ids::kScaleSlider, prop::kSliderMinimum},
+                                                  {ids::kHScrollBar, prop::kScrollPosition},
+                                                  {ids::kHScrollBar, prop::kScrollMaximum},
+                                                  {ids::kHScrollBar, prop::kDisable},
+                                                  {ids::kVScrollBar, prop::kDisable},
+                                                  {ids::kTemplate, prop::kTemplatePicture},
+                                                  {ids::kTemplate, prop::kTemplateTransparentColor},
+                                                  {ids::kTemplate, prop::kTemplateZoom}};
   for (const auto& [control, number] : watched) properties.push_back(host.Get(control, number));
 
   if (c.exists) host.files[c.path] = ToBytes("plain text, no picture");
@@ -129,15 +134,15 @@ TEST_P(FailedLoadTest, ReportsAndKeepsEverything) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FailedLoadTest,
-    ::testing::Values(
-        FailedLoadCase{"MissingBackground", Loaded::kBackground, "/nowhere/bg.jpg", false,
-                       "文件 /nowhere/bg.jpg  载入失败：文件无法读取或为空"},
-        FailedLoadCase{"UndecodableBackground", Loaded::kBackground, "/pics/notes.txt", true,
-                       "文件 /pics/notes.txt  载入失败：损坏"},
-        FailedLoadCase{"MissingWatermark", Loaded::kWatermark, "/nowhere/mark.png", false,
-                       "文件 /nowhere/mark.png  载入失败：文件无法读取或为空"},
-        FailedLoadCase{"UndecodableWatermark", Loaded::kWatermark, "/pics/notes.txt", true,
-                       "文件 /pics/notes.txt  载入失败：损坏"}),
+    ::testing::Values(FailedLoadCase{"MissingBackground", Loaded::kBackground, "/nowhere/bg.jpg",
+                                     false, "文件 /nowhere/bg.jpg  载入失败：文件无法读取或为空"},
+                      FailedLoadCase{"UndecodableBackground", Loaded::kBackground,
+                                     "/pics/notes.txt", true,
+                                     "文件 /pics/notes.txt  载入失败：损坏"},
+                      FailedLoadCase{"MissingWatermark", Loaded::kWatermark, "/nowhere/mark.png",
+                                     false, "文件 /nowhere/mark.png  载入失败：文件无法读取或为空"},
+                      FailedLoadCase{"UndecodableWatermark", Loaded::kWatermark, "/pics/notes.txt",
+                                     true, "文件 /pics/notes.txt  载入失败：损坏"}),
     vantrel::testing::ParamCaseName());
 
 TEST_F(EditorTest, FailureWithoutAReasonSaysOnlyThatItFailed) {
@@ -251,13 +256,13 @@ TEST_P(BackgroundTargetTest, WatermarkKeepsItsPlaceOnTheNextPhoto) {
   EXPECT_EQ(Watermark()->y, c.expectY);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, BackgroundTargetTest,
-    ::testing::Values(TargetCase{"Inside", 300, 100, 800, 600, 300, 100},
-                      TargetCase{"LastColumnAndRow", 799, 599, 800, 600, 799, 599},
-                      TargetCase{"AtWidth", 800, 100, 800, 600, 0, 0},
-                      TargetCase{"BeyondHeight", 10, 700, 800, 600, 0, 0}),
-    vantrel::testing::ParamCaseName());
+INSTANTIATE_TEST_SUITE_P(Cases, BackgroundTargetTest,
+                         ::testing::Values(TargetCase{"Inside", 300, 100, 800, 600, 300, 100},
+                                           TargetCase{"LastColumnAndRow", 799, 599, 800, 600, 799,
+                                                      599},
+                                           TargetCase{"AtWidth", 800, 100, 800, 600, 0, 0},
+                                           TargetCase{"BeyondHeight", 10, 700, 800, 600, 0, 0}),
+                         vantrel::testing::ParamCaseName());
 
 TEST_F(EditorTest, BackgroundLoadWithoutWatermarkCreatesNone) {
   LoadBackground("photo.jpg", 800, 600);

@@ -1,8 +1,8 @@
 // Watermark placement and the canvas layout with its scroll bars.
 #include <gtest/gtest.h>
 
-#include "tests/support/case_names.h"
 #include "tests/editor/editor_fixture.h"
+#include "tests/support/case_names.h"
 
 namespace vantrel::editor::testing {
 namespace {
@@ -12,7 +12,8 @@ using ::testing::ElementsAre;
 TEST_F(EditorTest, FirstPlacementDestroysNothingAndTakesSliderTransparency) {
   host.Set(ids::kTransparencySlider, prop::kSliderPosition, 70);
   editor.PlaceWatermark(12, -5);
-  EXPECT_THAT(host.Changes(), ElementsAre("destroy(0)", "create(12,-5)->1", "alpha(1,70)", "layer(1,2)"));
+  EXPECT_THAT(host.Changes(),
+              ElementsAre("destroy(0)", "create(12,-5)->1", "alpha(1,70)", "layer(1,2)"));
   ASSERT_NE(Watermark(), nullptr);
   EXPECT_EQ(Watermark()->alpha, 70);
   EXPECT_EQ(Watermark()->layer, 2);
@@ -30,8 +31,8 @@ TEST_F(EditorTest, TwoPlacementsLeaveOneWatermarkTheLastCreated) {
 
 struct LayoutCase {
   const char* name;
-  int32_t border;         // the canvas's
-  int32_t viewportBorder; // the picture box's: 1 leaves 564 x 564 of its 568 x 568
+  int32_t border;          // the canvas's
+  int32_t viewportBorder;  // the picture box's: 1 leaves 564 x 564 of its 568 x 568
   int32_t bgWidth;
   int32_t bgHeight;
   int32_t canvasWidth;
@@ -73,11 +74,13 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, LayoutTest,
     ::testing::Values(
         LayoutCase{"OuterHeight564FitsTheClient", 1, 1, 300, 560, 304, 564, false, 100, false, 100},
-        LayoutCase{"OuterHeight565EnablesWithMaximum1", 1, 1, 300, 561, 304, 565, false, 100, true, 1},
+        LayoutCase{"OuterHeight565EnablesWithMaximum1", 1, 1, 300, 561, 304, 565, false, 100, true,
+                   1},
         LayoutCase{"Picture564NeedsBars", 1, 1, 564, 564, 568, 568, true, 4, true, 4},
         LayoutCase{"NoBorder564FitsTheClient", 0, 1, 564, 564, 564, 564, false, 100, false, 100},
         LayoutCase{"NoBorder565EnablesWithMaximum1", 0, 1, 565, 565, 565, 565, true, 1, true, 1},
-        LayoutCase{"ViewportWithoutBorder568Fits", 1, 0, 564, 564, 568, 568, false, 100, false, 100},
+        LayoutCase{"ViewportWithoutBorder568Fits", 1, 0, 564, 564, 568, 568, false, 100, false,
+                   100},
         LayoutCase{"ViewportFramed558Client", 1, 4, 554, 555, 558, 559, false, 100, true, 1},
         LayoutCase{"Wide1200x400", 1, 1, 1200, 400, 1204, 404, true, 640, false, 100},
         LayoutCase{"Photo800x600", 1, 1, 800, 600, 804, 604, true, 240, true, 40},
@@ -114,7 +117,11 @@ TEST_F(EditorTest, LayoutShowsAFittingPictureFromItsEdge) {
 // A view scrolled past the end of a smaller picture is brought back to its
 // end; a view within the range stays where it is.
 TEST_F(EditorTest, LayoutKeepsTheViewWithinTheScrollRange) {
-  struct Case { const char* name; int32_t position; int32_t expectPosition; };
+  struct Case {
+    const char* name;
+    int32_t position;
+    int32_t expectPosition;
+  };
   for (const Case& c : {Case{"PastTheEnd", 600, 236}, Case{"WithinRange", 150, 150}}) {
     SCOPED_TRACE(c.name);
     host.Set(ids::kCanvas, prop::kLeft, -c.position);

@@ -2,8 +2,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "tests/support/case_names.h"
 #include "tests/editor/editor_fixture.h"
+#include "tests/support/case_names.h"
 
 namespace vantrel::editor::testing {
 namespace {
@@ -26,14 +26,17 @@ TEST_F(EditorTest, SaveWritesNaturalSizeAndRestoresTheView) {
   EXPECT_THAT(host.Calls("capture"), ElementsAre("capture(0,0,804,604)"));
   EXPECT_THAT(host.messages, ElementsAre("文件 /out/result.bmp  保持成功"));
   // Disabled and busy around the capture; the view back at zoom 500.
-  EXPECT_THAT(host.Calls("write window"), ElementsAre("write window.6=true", "write window.6=false"));
+  EXPECT_THAT(host.Calls("write window"),
+              ElementsAre("write window.6=true", "write window.6=false"));
   EXPECT_EQ(host.Int(ids::kScaleSlider, prop::kSliderPosition), 500);
   EXPECT_EQ(Background()->zoomX, 500);
   EXPECT_EQ(CanvasWidth(), 404);
   EXPECT_FALSE(host.busy);
   EXPECT_FALSE(host.Flag(ids::kWindowUnit, prop::kDisable));
   const auto& log = host.log;
-  const auto at = [&](const std::string& s) { return std::find(log.begin(), log.end(), s) - log.begin(); };
+  const auto at = [&](const std::string& s) {
+    return std::find(log.begin(), log.end(), s) - log.begin();
+  };
   EXPECT_LT(at("write window.6=true"), at("capture(0,0,804,604)"));
   EXPECT_LT(at("busy(on)"), at("capture(0,0,804,604)"));
   EXPECT_LT(at("capture(0,0,804,604)"), at("write window.6=false"));
@@ -127,37 +130,38 @@ TEST_P(SaveNameTest, WritesTheRightNameAndAsksWhenNeeded) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SaveNameTest,
-    ::testing::Values(
-        NameCase{"PlainNameGetsSuffix", "/o/result", "", false, "", "/o/result.bmp",
-                 "文件 /o/result.bmp  保持成功"},
-        NameCase{"ExistingBmpIsNotDoubled", "/o/old.bmp", "/o/old.bmp", false, "", "/o/old.bmp",
-                 "文件 /o/old.bmp  保持成功"},
-        NameCase{"SuffixInAnyCase", "/o/OLD.BmP", "", false, "", "/o/OLD.BmP", "文件 /o/OLD.BmP  保持成功"},
-        NameCase{"JpgNameWritesJpeg", "/o/photo.jpg", "", false, "", "/o/photo.jpg",
-                 "文件 /o/photo.jpg  保持成功", 0, true},
-        NameCase{"JpegNameInAnyCaseWritesJpeg", "/o/photo.JPeG", "", false, "", "/o/photo.JPeG",
-                 "文件 /o/photo.JPeG  保持成功", 0, true},
-        NameCase{"JpgEntryAppendsJpg", "/o/photo", "", false, "", "/o/photo.jpg",
-                 "文件 /o/photo.jpg  保持成功", 1, true},
-        NameCase{"JpgEntryKeepsAnExtension", "/o/photo.jpg", "", false, "", "/o/photo.jpg",
-                 "文件 /o/photo.jpg  保持成功", 1, true},
-        NameCase{"JpgEntryNameWithOtherExtension", "/o/v1.2/shot.png", "", false, "",
-                 "/o/v1.2/shot.png", "文件 /o/v1.2/shot.png  保持成功", 1, true},
-        NameCase{"JpgEntryDotInFolderOnly", "/o/v1.2/shot", "", false, "", "/o/v1.2/shot.jpg",
-                 "文件 /o/v1.2/shot.jpg  保持成功", 1, true},
-        NameCase{"JpgEntryAppendedNameExistsYes", "/o/photo", "/o/photo.jpg", true,
-                 "文件 /o/photo.jpg 已存在，要替换吗？", "/o/photo.jpg", "文件 /o/photo.jpg  保持成功",
-                 1, true},
-        NameCase{"JpgEntryAppendedNameExistsNo", "/o/photo", "/o/photo.jpg", false,
-                 "文件 /o/photo.jpg 已存在，要替换吗？", "", "", 1, true},
-        NameCase{"BmpEntryOtherNameStaysBmp", "/o/photo.png", "", false, "", "/o/photo.png.bmp",
-                 "文件 /o/photo.png.bmp  保持成功"},
-        NameCase{"ChosenNameExistingIsNotAskedAgain", "/o/photo", "/o/photo", false, "",
-                 "/o/photo.bmp", "文件 /o/photo.bmp  保持成功"},
-        NameCase{"UnseenNameExistsYes", "/o/photo", "/o/photo.bmp", true,
-                 "文件 /o/photo.bmp 已存在，要替换吗？", "/o/photo.bmp", "文件 /o/photo.bmp  保持成功"},
-        NameCase{"UnseenNameExistsNo", "/o/photo", "/o/photo.bmp", false,
-                 "文件 /o/photo.bmp 已存在，要替换吗？", "", ""}),
+    ::testing::Values(NameCase{"PlainNameGetsSuffix", "/o/result", "", false, "", "/o/result.bmp",
+                               "文件 /o/result.bmp  保持成功"},
+                      NameCase{"ExistingBmpIsNotDoubled", "/o/old.bmp", "/o/old.bmp", false, "",
+                               "/o/old.bmp", "文件 /o/old.bmp  保持成功"},
+                      NameCase{"SuffixInAnyCase", "/o/OLD.BmP", "", false, "", "/o/OLD.BmP",
+                               "文件 /o/OLD.BmP  保持成功"},
+                      NameCase{"JpgNameWritesJpeg", "/o/photo.jpg", "", false, "", "/o/photo.jpg",
+                               "文件 /o/photo.jpg  保持成功", 0, true},
+                      NameCase{"JpegNameInAnyCaseWritesJpeg", "/o/photo.JPeG", "", false, "",
+                               "/o/photo.JPeG", "文件 /o/photo.JPeG  保持成功", 0, true},
+                      NameCase{"JpgEntryAppendsJpg", "/o/photo", "", false, "", "/o/photo.jpg",
+                               "文件 /o/photo.jpg  保持成功", 1, true},
+                      NameCase{"JpgEntryKeepsAnExtension", "/o/photo.jpg", "", false, "",
+                               "/o/photo.jpg", "文件 /o/photo.jpg  保持成功", 1, true},
+                      NameCase{"JpgEntryNameWithOtherExtension", "/o/v1.2/shot.png", "", false, "",
+                               "/o/v1.2/shot.png", "文件 /o/v1.2/shot.png  保持成功", 1, true},
+                      NameCase{"JpgEntryDotInFolderOnly", "/o/v1.2/shot", "", false, "",
+                               "/o/v1.2/shot.jpg", "文件 /o/v1.2/shot.jpg  保持成功", 1, true},
+                      NameCase{"JpgEntryAppendedNameExistsYes", "/o/photo", "/o/photo.jpg", true,
+                               "文件 /o/photo.jpg 已存在，要替换吗？", "/o/photo.jpg",
+                               "文件 /o/photo.jpg  保持成功", 1, true},
+                      NameCase{"JpgEntryAppendedNameExistsNo", "/o/photo", "/o/photo.jpg", false,
+                               "文件 /o/photo.jpg 已存在，要替换吗？", "", "", 1, true},
+                      NameCase{"BmpEntryOtherNameStaysBmp", "/o/photo.png", "", false, "",
+                               "/o/photo.png.bmp", "文件 /o/photo.png.bmp  保持成功"},
+                      NameCase{"ChosenNameExistingIsNotAskedAgain", "/o/photo", "/o/photo", false,
+                               "", "/o/photo.bmp", "文件 /o/photo.bmp  保持成功"},
+                      NameCase{"UnseenNameExistsYes", "/o/photo", "/o/photo.bmp", true,
+                               "文件 /o/photo.bmp 已存在，要替换吗？", "/o/photo.bmp",
+                               "文件 /o/photo.bmp  保持成功"},
+                      NameCase{"UnseenNameExistsNo", "/o/photo", "/o/photo.bmp", false,
+                               "文件 /o/photo.bmp 已存在，要替换吗？", "", ""}),
     vantrel::testing::ParamCaseName());
 
 // A capture that is empty or a write that fails is reported, and the
@@ -233,7 +237,8 @@ struct SuggestionCase {
 
 void PrintTo(const SuggestionCase& c, std::ostream* os) { *os << c.name; }
 
-class SaveSuggestionTest : public EditorTest, public ::testing::WithParamInterface<SuggestionCase> {};
+class SaveSuggestionTest : public EditorTest,
+                           public ::testing::WithParamInterface<SuggestionCase> {};
 
 // The save dialog suggests the background's name with the first
 // entry's extension in the background's folder, at the first entry, not
@@ -254,14 +259,14 @@ TEST_P(SaveSuggestionTest, SuggestsTheBackgroundsNameAsBmp) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SaveSuggestionTest,
-    ::testing::Values(
-        SuggestionCase{"AfterTheWatermark", "/pics/holiday/photo.jpg", "/logos/logo.png",
-                       "/pics/holiday/photo.bmp"},
-        SuggestionCase{"NoExtension", "/pics/scan", "", "/pics/scan.bmp"},
-        SuggestionCase{"DotInTheFolderOnly", "/pics/v1.2/scan", "", "/pics/v1.2/scan.bmp"},
-        SuggestionCase{"TwoDots", "/pics/a.b.png", "", "/pics/a.b.bmp"},
-        SuggestionCase{"HiddenName", "/pics/.photo", "", "/pics/.photo.bmp"},
-        SuggestionCase{"BmpBackground", "/pics/old.BMP", "", "/pics/old.bmp"}),
+    ::testing::Values(SuggestionCase{"AfterTheWatermark", "/pics/holiday/photo.jpg",
+                                     "/logos/logo.png", "/pics/holiday/photo.bmp"},
+                      SuggestionCase{"NoExtension", "/pics/scan", "", "/pics/scan.bmp"},
+                      SuggestionCase{"DotInTheFolderOnly", "/pics/v1.2/scan", "",
+                                     "/pics/v1.2/scan.bmp"},
+                      SuggestionCase{"TwoDots", "/pics/a.b.png", "", "/pics/a.b.bmp"},
+                      SuggestionCase{"HiddenName", "/pics/.photo", "", "/pics/.photo.bmp"},
+                      SuggestionCase{"BmpBackground", "/pics/old.BMP", "", "/pics/old.bmp"}),
     vantrel::testing::ParamCaseName());
 
 // Every cancelled dialog changes nothing but the dialog's own settings.
@@ -306,9 +311,10 @@ TEST_P(CancelTest, CancelledDialogChangesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CancelTest,
-    ::testing::Values(CancelCase{"LoadBackground", &Editor::OnLoadBackgroundClicked, 0, kPictureFilter},
-                      CancelCase{"LoadWatermark", &Editor::OnLoadWatermarkClicked, 0, kPictureFilter},
-                      CancelCase{"Save", &Editor::OnSaveClicked, 1, kSaveFilter}),
+    ::testing::Values(
+        CancelCase{"LoadBackground", &Editor::OnLoadBackgroundClicked, 0, kPictureFilter},
+        CancelCase{"LoadWatermark", &Editor::OnLoadWatermarkClicked, 0, kPictureFilter},
+        CancelCase{"Save", &Editor::OnSaveClicked, 1, kSaveFilter}),
     vantrel::testing::ParamCaseName());
 
 // The busy pointer is on while a picture loads or a save runs, and off
@@ -322,11 +328,32 @@ TEST_F(EditorTest, BusyPointerIsSwitchedOffOnEveryPath) {
   const std::vector<Step> steps = {
       {"background", [&] { LoadBackground("photo.jpg", 800, 600); }, true},
       {"watermark", [&] { LoadWatermark("mark.png", 20, 20); }, true},
-      {"missing background", [&] { host.dialogAnswers.push_back("/none"); editor.OnLoadBackgroundClicked(); LoadBackground("photo.jpg", 800, 600); }, true},
+      {"missing background",
+       [&] {
+         host.dialogAnswers.push_back("/none");
+         editor.OnLoadBackgroundClicked();
+         LoadBackground("photo.jpg", 800, 600);
+       },
+       true},
       {"save", [&] { Save("/o/a"); }, true},
-      {"failing save", [&] { host.failingWrites.insert("/o/b.bmp"); Save("/o/b"); }, true},
-      {"declined save", [&] { host.files["/o/c.bmp"] = {}; Save("/o/c"); }, false},
-      {"cancelled load", [&] { host.dialogAnswers.push_back(std::nullopt); editor.OnLoadWatermarkClicked(); }, false},
+      {"failing save",
+       [&] {
+         host.failingWrites.insert("/o/b.bmp");
+         Save("/o/b");
+       },
+       true},
+      {"declined save",
+       [&] {
+         host.files["/o/c.bmp"] = {};
+         Save("/o/c");
+       },
+       false},
+      {"cancelled load",
+       [&] {
+         host.dialogAnswers.push_back(std::nullopt);
+         editor.OnLoadWatermarkClicked();
+       },
+       false},
   };
   for (const auto& s : steps) {
     host.busyChanges = 0;
@@ -389,8 +416,8 @@ TEST_P(BlockSaveTest, JpegBackgroundKeepsItsFileWhereTheHostCan) {
   Save(c.chosen);
   // The background's bytes and object; the watermark as it stands at the
   // save (stamped anew there at natural size).
-  const std::string asked =
-      "blocks(" + std::to_string(background.size()) + "," + std::to_string(editor.state().BackgroundId) + ",";
+  const std::string asked = "blocks(" + std::to_string(background.size()) + "," +
+                            std::to_string(editor.state().BackgroundId) + ",";
   if (c.asksForBlocks) {
     const std::vector<std::string> calls = host.Calls("blocks");
     ASSERT_EQ(calls.size(), 1u) << c.name;

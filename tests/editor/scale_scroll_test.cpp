@@ -2,8 +2,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "tests/support/case_names.h"
 #include "tests/editor/editor_fixture.h"
+#include "tests/support/case_names.h"
 
 namespace vantrel::editor::testing {
 namespace {
@@ -15,7 +15,8 @@ TEST_F(EditorTest, TransparencySetsWatermarkAlpha) {
   host.Set(ids::kTransparencySlider, prop::kSliderPosition, 30);
   editor.OnTransparencyChanged();
   EXPECT_EQ(Watermark()->alpha, 30);
-  EXPECT_EQ(host.Calls("alpha").back(), "alpha(" + std::to_string(editor.state().WatermarkId) + ",30)");
+  EXPECT_EQ(host.Calls("alpha").back(),
+            "alpha(" + std::to_string(editor.state().WatermarkId) + ",30)");
 }
 
 TEST_F(EditorTest, TransparencyWithoutWatermarkTouchesNoObject) {
@@ -61,14 +62,14 @@ TEST_P(ScaleTest, WatermarkGoesToScaledTarget) {
   EXPECT_EQ(host.CountOnLayer(2), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ScaleTest,
-    ::testing::Values(ScaleCase{"Half", 300, 120, 500, 150, 60},
-                      ScaleCase{"TruncatesDown", 100, 0, 333, 33, 0},
-                      ScaleCase{"NegativeTruncatesTowardZero", -7, -1, 500, -3, 0},
-                      ScaleCase{"Unchanged1000", 41, 17, 1000, 41, 17},
-                      ScaleCase{"SmallestZoom", 999, 1999, 1, 0, 1}),
-    vantrel::testing::ParamCaseName());
+INSTANTIATE_TEST_SUITE_P(Cases, ScaleTest,
+                         ::testing::Values(ScaleCase{"Half", 300, 120, 500, 150, 60},
+                                           ScaleCase{"TruncatesDown", 100, 0, 333, 33, 0},
+                                           ScaleCase{"NegativeTruncatesTowardZero", -7, -1, 500, -3,
+                                                     0},
+                                           ScaleCase{"Unchanged1000", 41, 17, 1000, 41, 17},
+                                           ScaleCase{"SmallestZoom", 999, 1999, 1, 0, 1}),
+                         vantrel::testing::ParamCaseName());
 
 TEST_F(EditorTest, SuccessiveScalesStartFromTheTarget) {
   LoadBackground("photo.jpg", 800, 600);
@@ -131,13 +132,12 @@ TEST_P(ScrollTest, CanvasMovesByTheNegatedPosition) {
   EXPECT_EQ(host.Int(ids::kCanvas, c.horizontal ? prop::kTop : prop::kLeft), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ScrollTest,
-    ::testing::Values(ScrollCase{"HorizontalMinimum", true, 1, -1},
-                      ScrollCase{"Horizontal200", true, 200, -200},
-                      ScrollCase{"VerticalMinimum", false, 1, -1},
-                      ScrollCase{"VerticalLargest", false, 32767, -32627}),
-    vantrel::testing::ParamCaseName());
+INSTANTIATE_TEST_SUITE_P(Cases, ScrollTest,
+                         ::testing::Values(ScrollCase{"HorizontalMinimum", true, 1, -1},
+                                           ScrollCase{"Horizontal200", true, 200, -200},
+                                           ScrollCase{"VerticalMinimum", false, 1, -1},
+                                           ScrollCase{"VerticalLargest", false, 32767, -32627}),
+                         vantrel::testing::ParamCaseName());
 
 TEST_F(EditorTest, ScrolledCanvasReturnsToItsEdgeWhenAFittingBackgroundLoads) {
   LoadBackground("big.jpg", 1200, 400);

@@ -32,19 +32,36 @@ uint32_t Formula(uint32_t d, uint32_t s, int32_t alpha, uint32_t transparentColo
 
 TEST(BlendPixel, NumbersOfTheRule) {
   const int64_t a50 = MulDivRound(50, 255, 100);
-  struct Case { const char* name; uint32_t d, s; int64_t a; bool hasT; uint32_t tp, expected; };
+  struct Case {
+    const char* name;
+    uint32_t d, s;
+    int64_t a;
+    bool hasT;
+    uint32_t tp, expected;
+  };
   const Case cases[] = {
-      {"alpha 50 white on black", Px(0, 0, 0, 0), Px(0, 255, 255, 255), a50, false, 0, Px(0, 127, 127, 127)},
-      {"TT 100 under alpha 50: k 27", Px(0, 0, 0, 0), Px(100, 255, 255, 255), a50, false, 0, Px(0, 27, 27, 27)},
-      {"TT 128 under alpha 50 invisible", Px(0, 9, 8, 7), Px(128, 255, 255, 255), a50, false, 0, Px(0, 9, 8, 7)},
-      {"alpha 0 copies all four bytes", Px(0x44, 1, 2, 3), Px(0, 200, 100, 50), 0, false, 0, Px(0, 200, 100, 50)},
-      {"alpha 100 draws nothing", Px(0, 1, 2, 3), Px(0, 200, 100, 50), 255, false, 0, Px(0, 1, 2, 3)},
-      {"fourth byte of dest kept", Px(0x5A, 0, 0, 0), Px(0, 255, 255, 255), a50, false, 0, Px(0x5A, 127, 127, 127)},
-      {"negative difference", Px(0, 255, 255, 255), Px(0, 0, 0, 0), a50, false, 0, Px(0, 128, 128, 128)},
-      {"black transparent: black shows beneath", Px(0, 9, 9, 9), Px(0, 0, 0, 0), 0, true, 0, Px(0, 9, 9, 9)},
-      {"black transparent: 0,0,1 drawn", Px(0, 9, 9, 9), Px(0, 1, 0, 0), 0, true, 0, Px(0, 1, 0, 0)},
-      {"transparent test ignores TT", Px(0, 9, 9, 9), Px(7, 0, 0, 0), -100, true, 0, Px(0, 9, 9, 9)},
-      {"negative a copies a see-through pixel", Px(0, 9, 9, 9), Px(10, 1, 2, 3), -26, false, 0, Px(10, 1, 2, 3)},
+      {"alpha 50 white on black", Px(0, 0, 0, 0), Px(0, 255, 255, 255), a50, false, 0,
+       Px(0, 127, 127, 127)},
+      {"TT 100 under alpha 50: k 27", Px(0, 0, 0, 0), Px(100, 255, 255, 255), a50, false, 0,
+       Px(0, 27, 27, 27)},
+      {"TT 128 under alpha 50 invisible", Px(0, 9, 8, 7), Px(128, 255, 255, 255), a50, false, 0,
+       Px(0, 9, 8, 7)},
+      {"alpha 0 copies all four bytes", Px(0x44, 1, 2, 3), Px(0, 200, 100, 50), 0, false, 0,
+       Px(0, 200, 100, 50)},
+      {"alpha 100 draws nothing", Px(0, 1, 2, 3), Px(0, 200, 100, 50), 255, false, 0,
+       Px(0, 1, 2, 3)},
+      {"fourth byte of dest kept", Px(0x5A, 0, 0, 0), Px(0, 255, 255, 255), a50, false, 0,
+       Px(0x5A, 127, 127, 127)},
+      {"negative difference", Px(0, 255, 255, 255), Px(0, 0, 0, 0), a50, false, 0,
+       Px(0, 128, 128, 128)},
+      {"black transparent: black shows beneath", Px(0, 9, 9, 9), Px(0, 0, 0, 0), 0, true, 0,
+       Px(0, 9, 9, 9)},
+      {"black transparent: 0,0,1 drawn", Px(0, 9, 9, 9), Px(0, 1, 0, 0), 0, true, 0,
+       Px(0, 1, 0, 0)},
+      {"transparent test ignores TT", Px(0, 9, 9, 9), Px(7, 0, 0, 0), -100, true, 0,
+       Px(0, 9, 9, 9)},
+      {"negative a copies a see-through pixel", Px(0, 9, 9, 9), Px(10, 1, 2, 3), -26, false, 0,
+       Px(10, 1, 2, 3)},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(BlendPixel(c.d, c.s, c.a, c.hasT, c.tp), c.expected) << c.name;
@@ -78,14 +95,16 @@ TEST(BlendImage, RandomBlocksMatchTheRule) {
     const int32_t fw = pick(1, 40), fh = pick(1, 30), dw = pick(1, 40), dh = pick(1, 30);
     const int32_t alpha = pick(-10, 110);
     // Few colours, so that the transparent colour is met often.
-    const uint32_t palette[4] = {Px(0, 0, 0, 0), Px(0, 0, 0, 1), Px(0, 200, 10, 90), Px(0, 255, 255, 255)};
+    const uint32_t palette[4] = {Px(0, 0, 0, 0), Px(0, 0, 0, 1), Px(0, 200, 10, 90),
+                                 Px(0, 255, 255, 255)};
     const uint32_t transparentChoices[4] = {NoColour, 0x000000, 0x5A0AC8, 0x010000};
     const uint32_t transparent = transparentChoices[pick(0, 3)];
     std::vector<uint32_t> frame(size_t(fw) * fh), dest(size_t(dw) * dh);
     for (uint32_t& p : frame) {
       const int kind = pick(0, 2);
       const uint32_t tt = kind == 0 ? 0 : kind == 1 ? 255 : uint32_t(pick(0, 255));
-      p = (pick(0, 3) == 0 ? palette[pick(0, 3)] & 0xFFFFFF : uint32_t(pick(0, 0xFFFFFF))) | (tt << 24);
+      p = (pick(0, 3) == 0 ? palette[pick(0, 3)] & 0xFFFFFF : uint32_t(pick(0, 0xFFFFFF))) |
+          (tt << 24);
     }
     for (uint32_t& p : dest) p = uint32_t(pick(0, 0x7FFFFFFF)) * 2 + 1;
     const int32_t sx = pick(0, fw - 1), sy = pick(0, fh - 1);
@@ -108,9 +127,16 @@ TEST(BlendImage, RandomBlocksMatchTheRule) {
 TEST(BlendImage, AlphaIsNotClamped) {
   // alpha -200 (a = -510) copies even a fully see-through pixel; alpha 300
   // draws nothing; alpha -99 (a = -252) leaves a see-through pixel weight 252.
-  struct Case { int32_t alpha; uint32_t transparent; uint32_t expected; };
+  struct Case {
+    int32_t alpha;
+    uint32_t transparent;
+    uint32_t expected;
+  };
   const uint32_t s = Px(255, 1, 2, 3), d = Px(0, 9, 9, 9);
-  const Case cases[] = {{-200, NoColour, s}, {300, NoColour, d}, {-200, 0x030201, d}, {-99, NoColour, Px(0, 1, 2, 3)}};
+  const Case cases[] = {{-200, NoColour, s},
+                        {300, NoColour, d},
+                        {-200, 0x030201, d},
+                        {-99, NoColour, Px(0, 1, 2, 3)}};
   for (const Case& c : cases) {
     uint32_t dest = d;
     BlendImage(&dest, 1, 1, &s, 1, 1, 0, 0, 0, 0, 1, 1, c.alpha, c.transparent);
@@ -120,9 +146,12 @@ TEST(BlendImage, AlphaIsNotClamped) {
 
 TEST(BlendImage, BlockOutsideTheFrameDrawsNothing) {
   const std::vector<uint32_t> frame(4 * 3, Px(0, 1, 1, 1));
-  struct Case { const char* name; int32_t sx, sy, w, h; };
+  struct Case {
+    const char* name;
+    int32_t sx, sy, w, h;
+  };
   const Case cases[] = {
-      {"too wide", 1, 0, 4, 1}, {"too high", 0, 1, 1, 3}, {"negative x", -1, 0, 2, 2},
+      {"too wide", 1, 0, 4, 1},    {"too high", 0, 1, 1, 3},   {"negative x", -1, 0, 2, 2},
       {"negative y", 0, -1, 2, 2}, {"zero width", 0, 0, 0, 2}, {"negative height", 0, 0, 2, -1},
   };
   for (const Case& c : cases) {

@@ -31,13 +31,30 @@ struct DepthCase {
 
 std::vector<DepthCase> DepthCases() {
   return {
-      {"1 bit", 1, {0x102030, 0xF0E0D0}, {1, 0, 1, 0, 0, 1},
+      {"1 bit",
+       1,
+       {0x102030, 0xF0E0D0},
+       {1, 0, 1, 0, 0, 1},
        {0xF0E0D0, 0x102030, 0xF0E0D0, 0x102030, 0x102030, 0xF0E0D0}},
-      {"4 bit", 4, kPalette, {1, 2, 3, 7, 6, 5}, {0xFF0000, 0x00FF00, 0x0000FF, 0x808080, 0xABCDEF, 0x123456}},
-      {"8 bit", 8, kPalette, {4, 5, 6, 0, 1, 2}, {0xFFFFFF, 0x123456, 0xABCDEF, 0x000000, 0xFF0000, 0x00FF00}},
-      {"24 bit", 24, {}, {0x010203, 0xA0B0C0, 0xFFFFFF, 0x000000, 0x7F8081, 0xFE0001},
+      {"4 bit",
+       4,
+       kPalette,
+       {1, 2, 3, 7, 6, 5},
+       {0xFF0000, 0x00FF00, 0x0000FF, 0x808080, 0xABCDEF, 0x123456}},
+      {"8 bit",
+       8,
+       kPalette,
+       {4, 5, 6, 0, 1, 2},
+       {0xFFFFFF, 0x123456, 0xABCDEF, 0x000000, 0xFF0000, 0x00FF00}},
+      {"24 bit",
+       24,
+       {},
+       {0x010203, 0xA0B0C0, 0xFFFFFF, 0x000000, 0x7F8081, 0xFE0001},
        {0x010203, 0xA0B0C0, 0xFFFFFF, 0x000000, 0x7F8081, 0xFE0001}},
-      {"32 bit", 32, {}, {0x010203, 0xA0B0C0, 0xFFFFFF, 0x000000, 0x7F8081, 0xFE0001},
+      {"32 bit",
+       32,
+       {},
+       {0x010203, 0xA0B0C0, 0xFFFFFF, 0x000000, 0x7F8081, 0xFE0001},
        {0x010203, 0xA0B0C0, 0xFFFFFF, 0x000000, 0x7F8081, 0xFE0001}},
   };
 }
@@ -51,7 +68,8 @@ TEST(DecodeBmp, EveryBitDepthBothRowOrders) {
       s.bits = c.bits;
       s.palette = c.palette;
       s.pixels = c.values;
-      const std::string name = std::string(c.name) + (height < 0 ? ", top row first" : ", bottom row first");
+      const std::string name =
+          std::string(c.name) + (height < 0 ? ", top row first" : ", bottom row first");
       std::optional<StillPicture> p = Decode(WriteBmp(s));
       ASSERT_TRUE(p) << name;
       EXPECT_EQ(p->width, 3) << name;
@@ -73,7 +91,8 @@ TEST(DecodeBmp, PaletteFollowsLongerInformationHeaders) {
     s.pixels = {1, 2, 3, 4, 5, 6};
     std::optional<StillPicture> p = Decode(WriteBmp(s));
     ASSERT_TRUE(p) << "header " << infoSize;
-    EXPECT_EQ(Pixels(*p), (std::vector<uint32_t>{0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF, 0x123456, 0xABCDEF}))
+    EXPECT_EQ(Pixels(*p),
+              (std::vector<uint32_t>{0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF, 0x123456, 0xABCDEF}))
         << "header " << infoSize;
   }
 }
@@ -146,7 +165,8 @@ TEST(DecodeBmp, RefusesWhatItCannotRead) {
   });
   edited("width 0", [](Bytes& b) { testing::SetLe32(b, 18, 0); });
   edited("height of the smallest int", [](Bytes& b) { testing::SetLe32(b, 22, 0x80000000u); });
-  edited("information header size past the end", [](Bytes& b) { testing::SetLe32(b, 14, 0xFFFFFFF0u); });
+  edited("information header size past the end",
+         [](Bytes& b) { testing::SetLe32(b, 14, 0xFFFFFFF0u); });
   edited("only 53 bytes", [](Bytes& b) { b.resize(53); });
   edited("not BM", [](Bytes& b) { b[1] = 'A'; });
 
@@ -155,11 +175,12 @@ TEST(DecodeBmp, RefusesWhatItCannotRead) {
 
 // Files written by ImageMagick, against what ImageMagick decodes from them.
 TEST(DecodeBmp, FilesFromOtherProgramsMatchTheirReference) {
-  testing::ExpectFilesMatchTheirReference(
-      {"imagemagick_palette8", "imagemagick_palette4_v3header", "imagemagick_rgb24", "imagemagick_mono"}, ".bmp",
-      Decode);
+  testing::ExpectFilesMatchTheirReference({"imagemagick_palette8", "imagemagick_palette4_v3header",
+                                           "imagemagick_rgb24", "imagemagick_mono"},
+                                          ".bmp", Decode);
   // ImageMagick's default for 8-bit palettes is run-length coding.
-  EXPECT_FALSE(Decode(testing::ReadWholeFile(std::string(VANTREL_TEST_DATA) + "/imagemagick_rle8.bmp")));
+  EXPECT_FALSE(
+      Decode(testing::ReadWholeFile(std::string(VANTREL_TEST_DATA) + "/imagemagick_rle8.bmp")));
 }
 
 }  // namespace

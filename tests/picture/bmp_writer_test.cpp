@@ -11,13 +11,19 @@ uint32_t Le32(const PictureBytes& b, size_t at) {
   return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 |
          uint32_t(b[at + 3]) << 24;
 }
-uint32_t Le16(const PictureBytes& b, size_t at) { return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8; }
+uint32_t Le16(const PictureBytes& b, size_t at) {
+  return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8;
+}
 
 TEST(WriteBmp32, HeaderFields) {
   const std::vector<uint32_t> pixels(3 * 2, 0);
   const PictureBytes bytes = WriteBmp32(pixels.data(), 3, 2);
   ASSERT_EQ(bytes.size(), 54u + 3 * 2 * 4);
-  struct Field { const char* name; size_t offset, size; uint32_t value; };
+  struct Field {
+    const char* name;
+    size_t offset, size;
+    uint32_t value;
+  };
   const Field fields[] = {
       {"signature", 0, 2, 0x4D42}, {"file size", 2, 4, 78},     {"reserved 1", 6, 2, 0},
       {"reserved 2", 8, 2, 0},     {"pixel offset", 10, 4, 54}, {"header size", 14, 4, 40},
@@ -56,7 +62,9 @@ TEST(WriteBmp32, FullCaptureOfTheStoredCanvasSize) {
 
 TEST(WriteBmp32, NothingForAnEmptySize) {
   const uint32_t one = 0;
-  struct Case { int32_t w, h; };
+  struct Case {
+    int32_t w, h;
+  };
   for (const Case c : {Case{0, 5}, Case{5, 0}, Case{-1, 3}, Case{3, -1}}) {
     EXPECT_TRUE(WriteBmp32(&one, c.w, c.h).empty()) << c.w << " x " << c.h;
   }

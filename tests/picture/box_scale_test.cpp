@@ -19,13 +19,16 @@ std::vector<uint32_t> Scale(const std::vector<uint32_t>& src, int32_t sw, int32_
 }
 
 TEST(BoxScale, UniformColourStaysAtEverySize) {
-  struct Case { int32_t sw, sh, dw, dh; };
+  struct Case {
+    int32_t sw, sh, dw, dh;
+  };
   const Case cases[] = {{1, 1, 7, 5}, {10, 10, 3, 3}, {7, 3, 13, 2}, {640, 480, 37, 511}};
   for (const Case& c : cases) {
     const std::vector<uint32_t> src(size_t(c.sw) * c.sh, 0x40123456);
     const std::vector<uint32_t> dst = Scale(src, c.sw, c.sh, c.dw, c.dh);
     for (size_t i = 0; i < dst.size(); ++i)
-      ASSERT_EQ(dst[i], 0x00123456u) << c.sw << "x" << c.sh << " -> " << c.dw << "x" << c.dh << " at " << i;
+      ASSERT_EQ(dst[i], 0x00123456u)
+          << c.sw << "x" << c.sh << " -> " << c.dw << "x" << c.dh << " at " << i;
   }
 }
 
@@ -41,7 +44,13 @@ TEST(BoxScale, AveragesTheAreaEachOutputPixelCovers) {
       {"2x2 block", 2, 2, 1, 1, {Grey(0), Grey(255), Grey(255), Grey(255)}, {Grey(191)}},
       // 3 -> 2: each output covers one whole source pixel and half the middle one.
       {"3:2 thirds", 3, 1, 2, 1, {Grey(0), Grey(255), Grey(30)}, {Grey(85), Grey(105)}},
-      {"1:2 repeats", 2, 1, 4, 1, {Grey(10), Grey(200)}, {Grey(10), Grey(10), Grey(200), Grey(200)}},
+      {"1:2 repeats",
+       2,
+       1,
+       4,
+       1,
+       {Grey(10), Grey(200)},
+       {Grey(10), Grey(10), Grey(200), Grey(200)}},
       // 2 -> 3: the middle output covers halves of both sources.
       {"2:3 middle mixes", 2, 1, 3, 1, {Grey(0), Grey(255)}, {Grey(0), Grey(128), Grey(255)}},
       {"channels apart", 2, 1, 1, 1, {0x00FF0000, 0x000000FF}, {0x00800080}},
@@ -63,7 +72,8 @@ TEST(BoxScale, LargeRatiosStillAverageEverySourcePixel) {
 }
 
 TEST(BoxScale, IdentitySizeCopiesWithOpaqueOutput) {
-  const std::vector<uint32_t> src = {0xFF010203, 0x00040506, 0x7F070809, 0x000A0B0C, 0x0D0E0F10, 0x11121314};
+  const std::vector<uint32_t> src = {0xFF010203, 0x00040506, 0x7F070809,
+                                     0x000A0B0C, 0x0D0E0F10, 0x11121314};
   EXPECT_EQ(Scale(src, 3, 2, 3, 2), (std::vector<uint32_t>{0x00010203, 0x00040506, 0x00070809,
                                                            0x000A0B0C, 0x000E0F10, 0x00121314}));
 }

@@ -128,7 +128,12 @@ TEST(DecodePicture, RoutesByFirstBytes) {
   const uLong ihdrCrc = crc32(0, pngTall.data() + 12, 17);  // type and data of IHDR
   for (int i = 0; i < 4; ++i) pngTall[29 + i] = static_cast<uint8_t>(ihdrCrc >> (24 - 8 * i));
   Bytes bmpHuge = BmpWith(18, 16385);  // 16385 x 16384: one column over the frame limit
-  bmpHuge = [&] { Bytes b = bmpHuge; b[22] = 0; b[23] = 0x40; return b; }();
+  bmpHuge = [&] {
+    Bytes b = bmpHuge;
+    b[22] = 0;
+    b[23] = 0x40;
+    return b;
+  }();
   using F = DecodeFailure;
 
   const std::vector<Route> routes = {
@@ -177,9 +182,8 @@ TEST(DecodePicture, RoutesByFirstBytes) {
 // decodes, one pixel fewer allowed refuses it as too large.
 TEST(DecodePicture, FrameLimitHoldsOnEveryRoute) {
   const Route routes[] = {
-      {"BMP", Bmp2x1(), 2, 1, 1},         {"JPEG", Jpeg16(), 16, 8, 1},
-      {"PNG", PngRgba3x2(), 3, 2, 1},     {"GIF", Gif2Frames(), 2, 2, 2},
-      {"ICO", Icon(1), 4, 3, 1},          {"PCX", Pcx(8, 5), 5, 2, 1},
+      {"BMP", Bmp2x1(), 2, 1, 1},     {"JPEG", Jpeg16(), 16, 8, 1}, {"PNG", PngRgba3x2(), 3, 2, 1},
+      {"GIF", Gif2Frames(), 2, 2, 2}, {"ICO", Icon(1), 4, 3, 1},    {"PCX", Pcx(8, 5), 5, 2, 1},
   };
   for (const Route& r : routes) {
     SCOPED_TRACE(r.name);
@@ -193,8 +197,8 @@ TEST(DecodePicture, FrameLimitHoldsOnEveryRoute) {
     EXPECT_EQ(failure, DecodeFailure::kTooLarge);
     failure = DecodeFailure::kNone;
     EXPECT_FALSE(DecodeStill(r.bytes.data(), r.bytes.size(), &failure, limits));
-    EXPECT_EQ(failure, HasPngSignature(r.bytes) ? DecodeFailure::kUnknownKind
-                                                : DecodeFailure::kTooLarge);
+    EXPECT_EQ(failure,
+              HasPngSignature(r.bytes) ? DecodeFailure::kUnknownKind : DecodeFailure::kTooLarge);
   }
 }
 
@@ -218,7 +222,8 @@ TEST(DecodePicture, JpegScanAndMemoryLimits) {
   const Case cases[] = {
       {"defaults", [](DecodeLimits&) {}, true},
       {"two scans", [](DecodeLimits& l) { l.scans = 2; }, false},
-      {"scans times pixels of two scans", [](DecodeLimits& l) { l.scanPixels = 2 * 16 * 1024; }, false},
+      {"scans times pixels of two scans", [](DecodeLimits& l) { l.scanPixels = 2 * 16 * 1024; },
+       false},
       {"a few kilobytes of working memory", [](DecodeLimits& l) { l.decoderMemory = 4096; }, false},
   };
   for (const Case& c : cases) {
@@ -255,7 +260,11 @@ TEST(DecodePicture, JpegInAFileNamedPngDecodesAsJpeg) {
 }
 
 TEST(DecodePicture, TransparentColourRuleOnEveryRoute) {
-  struct Case { const char* name; Bytes bytes; uint32_t topLeftColour; };
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    uint32_t topLeftColour;
+  };
   // Top-left pixels: BMP 0x010203 (red 1, green 2, blue 3), GIF red,
   // PNG grey 0x40, JPEG grey 90 (flat, so exact).
   const Case cases[] = {
@@ -266,9 +275,15 @@ TEST(DecodePicture, TransparentColourRuleOnEveryRoute) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    struct Setting { uint32_t colour; bool autoGet; uint32_t expected; };
-    const Setting settings[] = {{0x00ABCDEF, false, 0x00ABCDEF}, {NoColour, false, NoColour},
-                                {0, false, 0}, {NoColour, true, c.topLeftColour}};
+    struct Setting {
+      uint32_t colour;
+      bool autoGet;
+      uint32_t expected;
+    };
+    const Setting settings[] = {{0x00ABCDEF, false, 0x00ABCDEF},
+                                {NoColour, false, NoColour},
+                                {0, false, 0},
+                                {NoColour, true, c.topLeftColour}};
     for (const Setting& s : settings) {
       const CanvasImage image = DecodePicture(c.bytes, s.colour, s.autoGet);
       ASSERT_TRUE(image.usable());
@@ -332,9 +347,9 @@ struct OwnTransparencyCase {
   const char* name;
   Bytes bytes;
   // Frame 0 decoded with black as the transparent colour:
-  uint32_t keptColour;        // with OwnTransparency::kKeep
+  uint32_t keptColour;  // with OwnTransparency::kKeep
   std::vector<uint32_t> kept;
-  uint32_t flatColour;        // with kFlattenOntoBackground (as a background is decoded)
+  uint32_t flatColour;  // with kFlattenOntoBackground (as a background is decoded)
   std::vector<uint32_t> flat;
 };
 
@@ -354,37 +369,63 @@ TEST_P(OwnTransparencyTest, KeptOnlyWhereThePictureHasItsOwn) {
   ASSERT_TRUE(kept.usable());
   ASSERT_TRUE(flat.usable());
   EXPECT_EQ(kept.frames[0].transparentColour, c.keptColour);
-  EXPECT_EQ(std::vector<uint32_t>(kept.frames[0].pixels.begin(), kept.frames[0].pixels.end()), c.kept);
+  EXPECT_EQ(std::vector<uint32_t>(kept.frames[0].pixels.begin(), kept.frames[0].pixels.end()),
+            c.kept);
   EXPECT_EQ(flat.frames[0].transparentColour, c.flatColour);
-  EXPECT_EQ(std::vector<uint32_t>(flat.frames[0].pixels.begin(), flat.frames[0].pixels.end()), c.flat);
+  EXPECT_EQ(std::vector<uint32_t>(flat.frames[0].pixels.begin(), flat.frames[0].pixels.end()),
+            c.flat);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, OwnTransparencyTest,
-    ::testing::Values(
-        OwnTransparencyCase{"PngAlphaLogo", BlackLogoPng(false),
-                            NoColour, {0x00000000, 0x7F000000, 0xFFFFFFFF, 0xFFFFFFFF},
-                            0x000000, {0x00000000, 0x7F000000, 0xFFFFFFFF, 0xFFFFFFFF}},
-        OwnTransparencyCase{"PngAlphaLogoWithWhiteBkgd", BlackLogoPng(true),
-                            NoColour, {0x00000000, 0x7F000000, 0xFFFFFFFF, 0xFFFFFFFF},
-                            0x000000, {0x00000000, 0x007F7F7F, 0x00FFFFFF, 0x00FFFFFF}},
-        OwnTransparencyCase{"PngPaletteTrns", PaletteTrnsPng(true),
-                            NoColour, {0x00000000, 0xFFFF0000},
-                            0x000000, {0x00000000, 0xFFFF0000}},
-        OwnTransparencyCase{"PngPaletteOpaque", PaletteTrnsPng(false),
-                            0x000000, {0x00000000, 0x00FF0000},
-                            0x000000, {0x00000000, 0x00FF0000}},
-        OwnTransparencyCase{"PngRgbaAllOpaque", OpaqueRgbaPng(),
-                            0x000000, {0x00000000, 0x000A141E},
-                            0x000000, {0x00000000, 0x000A141E}},
-        OwnTransparencyCase{"GifTransparentIndex", BlackGif(true),
-                            NoColour, {0x00000000, 0xFFFFFFFF},
-                            0x000000, {0x00000000, 0xFFFFFFFF}},
-        OwnTransparencyCase{"GifOpaque", BlackGif(false),
-                            0x000000, {0x00000000, 0x0000FF00},
-                            0x000000, {0x00000000, 0x0000FF00}},
-        OwnTransparencyCase{"Bmp", Bmp2x1(), 0x000000, {0x00010203, 0x00A0B0C0},
-                            0x000000, {0x00010203, 0x00A0B0C0}}),
+    ::testing::Values(OwnTransparencyCase{"PngAlphaLogo",
+                                          BlackLogoPng(false),
+                                          NoColour,
+                                          {0x00000000, 0x7F000000, 0xFFFFFFFF, 0xFFFFFFFF},
+                                          0x000000,
+                                          {0x00000000, 0x7F000000, 0xFFFFFFFF, 0xFFFFFFFF}},
+                      OwnTransparencyCase{"PngAlphaLogoWithWhiteBkgd",
+                                          BlackLogoPng(true),
+                                          NoColour,
+                                          {0x00000000, 0x7F000000, 0xFFFFFFFF, 0xFFFFFFFF},
+                                          0x000000,
+                                          {0x00000000, 0x007F7F7F, 0x00FFFFFF, 0x00FFFFFF}},
+                      OwnTransparencyCase{"PngPaletteTrns",
+                                          PaletteTrnsPng(true),
+                                          NoColour,
+                                          {0x00000000, 0xFFFF0000},
+                                          0x000000,
+                                          {0x00000000, 0xFFFF0000}},
+                      OwnTransparencyCase{"PngPaletteOpaque",
+                                          PaletteTrnsPng(false),
+                                          0x000000,
+                                          {0x00000000, 0x00FF0000},
+                                          0x000000,
+                                          {0x00000000, 0x00FF0000}},
+                      OwnTransparencyCase{"PngRgbaAllOpaque",
+                                          OpaqueRgbaPng(),
+                                          0x000000,
+                                          {0x00000000, 0x000A141E},
+                                          0x000000,
+                                          {0x00000000, 0x000A141E}},
+                      OwnTransparencyCase{"GifTransparentIndex",
+                                          BlackGif(true),
+                                          NoColour,
+                                          {0x00000000, 0xFFFFFFFF},
+                                          0x000000,
+                                          {0x00000000, 0xFFFFFFFF}},
+                      OwnTransparencyCase{"GifOpaque",
+                                          BlackGif(false),
+                                          0x000000,
+                                          {0x00000000, 0x0000FF00},
+                                          0x000000,
+                                          {0x00000000, 0x0000FF00}},
+                      OwnTransparencyCase{"Bmp",
+                                          Bmp2x1(),
+                                          0x000000,
+                                          {0x00010203, 0x00A0B0C0},
+                                          0x000000,
+                                          {0x00010203, 0x00A0B0C0}}),
     vantrel::testing::ParamCaseName());
 
 TEST(DecodeStill, GifGivesItsFirstImageOnly) {

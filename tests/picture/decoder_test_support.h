@@ -49,8 +49,9 @@ class EditedCopies {
 // size, and every pixel the same or, with a tolerance, each colour channel
 // within it.
 template <typename Decode>
-void ExpectFilesMatchTheirReference(std::initializer_list<const char*> names, const std::string& extension,
-                                    Decode decode, int channelTolerance = 0) {
+void ExpectFilesMatchTheirReference(std::initializer_list<const char*> names,
+                                    const std::string& extension, Decode decode,
+                                    int channelTolerance = 0) {
   for (const char* name : names) {
     SCOPED_TRACE(name);
     const std::string base = std::string(VANTREL_TEST_DATA) + "/" + name;

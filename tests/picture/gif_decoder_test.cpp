@@ -5,8 +5,8 @@
 
 #include "picture/decode.h"
 #include "picture/still_decoders.h"
-#include "tests/support/failing_allocations.h"
 #include "tests/picture/decoder_test_support.h"
+#include "tests/support/failing_allocations.h"
 #include "tests/support/fixture_writers.h"
 
 namespace vantrel::picture {
@@ -14,15 +14,16 @@ namespace {
 
 using testing::Bytes;
 using testing::GifControl;
-using testing::GifImage;
 using testing::GifFixture;
+using testing::GifImage;
 using testing::WriteGif;
 
 constexpr uint32_t R = 0xFF0000, G = 0x00FF00, B = 0x0000FF, W = 0xFFFFFF;
 constexpr uint32_t kNone = 0xFFFFFFFFu;  // uncovered screen: invisible white
 const std::vector<uint32_t> kPalette = {R, G, B, W};
 
-std::optional<CanvasImage> Decode(const Bytes& b, uint32_t colour = NoColour, bool autoColour = false) {
+std::optional<CanvasImage> Decode(const Bytes& b, uint32_t colour = NoColour,
+                                  bool autoColour = false) {
   return DecodeGif(b.data(), b.size(), colour, autoColour);
 }
 
@@ -49,7 +50,8 @@ TEST(DecodeGif, UncoveredScreenStaysInvisible) {
   EXPECT_EQ(image->width, 3);
   EXPECT_EQ(image->height, 2);
   ASSERT_EQ(image->frameCount(), 1);
-  EXPECT_EQ(Pixels(image->frames[0]), (std::vector<uint32_t>{kNone, kNone, kNone, kNone, B, kNone}));
+  EXPECT_EQ(Pixels(image->frames[0]),
+            (std::vector<uint32_t>{kNone, kNone, kNone, kNone, B, kNone}));
 }
 
 // Four images on a 4 x 2 screen: all red, a green block at (1, 0) with the
@@ -164,7 +166,10 @@ TEST(DecodeGif, TransparentIndexBeyondTheTableMatchesOnlyItself) {
 }
 
 TEST(DecodeGif, DelayWordZeroIsFiftyMilliseconds) {
-  struct Case { std::optional<uint16_t> word; int32_t expected; };
+  struct Case {
+    std::optional<uint16_t> word;
+    int32_t expected;
+  };
   const Case cases[] = {{std::nullopt, 50}, {0, 50}, {1, 10}, {7, 70}, {65535, 655350}};
   for (const Case& c : cases) {
     GifFixture s;
@@ -239,7 +244,8 @@ TEST(DecodeGif, LzwTableRules) {
     GifFixture s;
     s.width = 120;
     s.height = 90;
-    for (int i = 0; i < c.paletteSize; ++i) s.globalPalette.push_back(static_cast<uint32_t>(i) * 0x010101u);
+    for (int i = 0; i < c.paletteSize; ++i)
+      s.globalPalette.push_back(static_cast<uint32_t>(i) * 0x010101u);
     GifImage im;
     im.width = s.width;
     im.height = s.height;
@@ -276,7 +282,10 @@ TEST(DecodeGif, RefusesDamagedFiles) {
     testing::SetLe16(b, 8, 65535);
   });
   edited("global table reaches the end", [](Bytes& b) { b.resize(13 + 12); });
-  edited("no image", [](Bytes& b) { b.resize(13 + 12); b.push_back(0x3B); });
+  edited("no image", [](Bytes& b) {
+    b.resize(13 + 12);
+    b.push_back(0x3B);
+  });
   edited("image data cut short", [](Bytes& b) { b.resize(b.size() - 4); });
   edited("minimum code size 12", [](Bytes& b) { b[13 + 12 + 10] = 12; });
   edited("unknown extension first", [](Bytes& b) {
@@ -320,7 +329,8 @@ TEST(DecodeGif, CodeStreamsThatOverrun) {
       {"data runs out", pack({{4, 3}, {1, 3}}), false},
       {"sub-block longer than the file", Bytes{2, 200, 0x4C}, false},
       {"no sub-blocks", Bytes{2}, false},
-      {"extra codes after the last pixel", pack({{4, 3}, {1, 3}, {6, 3}, {1, 3}, {6, 4}, {7, 4}, {5, 4}}), true},
+      {"extra codes after the last pixel",
+       pack({{4, 3}, {1, 3}, {6, 3}, {1, 3}, {6, 4}, {7, 4}, {5, 4}}), true},
   };
   for (const Case& c : cases) {
     GifFixture s;
@@ -462,7 +472,8 @@ TEST(DecodeGifFirstImage, ComposesFrameZeroOverWhite) {
   ASSERT_TRUE(p);
   EXPECT_EQ(p->width, 3);
   EXPECT_EQ(p->height, 1);
-  EXPECT_EQ((std::vector<uint32_t>{p->pixels.begin(), p->pixels.end()}), (std::vector<uint32_t>{G, W, W}));
+  EXPECT_EQ((std::vector<uint32_t>{p->pixels.begin(), p->pixels.end()}),
+            (std::vector<uint32_t>{G, W, W}));
 
   const Bytes notGif = {'G', 'I', 'F', '8', '9', 'b', 0, 0, 0, 0, 0, 0, 0, 0};
   EXPECT_FALSE(detail::DecodeGifFirstImage(notGif.data(), notGif.size()));
@@ -483,7 +494,8 @@ TEST(DecodeGif, InterlacedFileFromImageMagick) {
 // Pillow's animation of partial frames with a transparent index, against
 // ImageMagick's coalesced frames (alpha 0 where nothing was drawn yet).
 TEST(DecodeGif, AnimationFromPillowMatchesCoalescedFrames) {
-  const Bytes rgba = testing::ReadWholeFile(std::string(VANTREL_TEST_DATA) + "/pillow_animated.rgba");
+  const Bytes rgba =
+      testing::ReadWholeFile(std::string(VANTREL_TEST_DATA) + "/pillow_animated.rgba");
   std::optional<CanvasImage> image =
       Decode(testing::ReadWholeFile(std::string(VANTREL_TEST_DATA) + "/pillow_animated.gif"));
   ASSERT_TRUE(image);

@@ -18,7 +18,9 @@ using testing::WriteIconDib;
 
 constexpr uint32_t kWhite = 0xFFFFFF;
 
-std::optional<StillPicture> Decode(const Bytes& b) { return detail::DecodeIcon(b.data(), b.size()); }
+std::optional<StillPicture> Decode(const Bytes& b) {
+  return detail::DecodeIcon(b.data(), b.size());
+}
 std::vector<uint32_t> Pixels(const StillPicture& p) { return {p.pixels.begin(), p.pixels.end()}; }
 
 Bytes OneEntry(const Bytes& image, uint16_t resourceType = 1) {
@@ -36,7 +38,8 @@ TEST(DecodeIcon, XorImageAndAndMaskOverWhite) {
     std::vector<uint32_t> palette;
     std::vector<uint32_t> values;
   };
-  const std::vector<uint32_t> palette16 = {0x000000, 0xFF0000, 0x00FF00, 0x0000FF, 0x123456, 0x808080};
+  const std::vector<uint32_t> palette16 = {0x000000, 0xFF0000, 0x00FF00,
+                                           0x0000FF, 0x123456, 0x808080};
   const Case cases[] = {
       {"1 bit", 1, {0x000000, 0x20A0C0}, {0, 1, 1, 0, 1, 0}},
       {"4 bit", 4, palette16, {0, 1, 2, 3, 4, 5}},
@@ -123,7 +126,9 @@ TEST(DecodeIcon, ChoosesTheEntry) {
   const Case cases[] = {
       {"first 32 wide with 16 colours", {entry(16, 16, 1), entry(32, 16, 2), entry(32, 255, 3)}, 2},
       {"32 wide with 15 colours does not qualify", {entry(32, 15, 1), entry(48, 16, 2)}, 2},
-      {"0 colours (true colour) does not qualify", {entry(32, 0, 1), entry(16, 0, 2), entry(48, 0, 3)}, 3},
+      {"0 colours (true colour) does not qualify",
+       {entry(32, 0, 1), entry(16, 0, 2), entry(48, 0, 3)},
+       3},
       {"a single entry", {entry(16, 2, 7)}, 7},
   };
   for (const Case& c : cases) {
@@ -188,11 +193,13 @@ TEST(DecodeIcon, RefusesWhatItCannotRead) {
     testing::SetLe32(b, kImage + 8, 200000);
   });
   edited("height 1 leaves no rows", [&](Bytes& b) { testing::SetLe32(b, kImage + 8, 1); });
-  edited("negative height", [&](Bytes& b) { testing::SetLe32(b, kImage + 8, static_cast<uint32_t>(-4)); });
+  edited("negative height",
+         [&](Bytes& b) { testing::SetLe32(b, kImage + 8, static_cast<uint32_t>(-4)); });
   edited("information header of 12 bytes", [&](Bytes& b) { testing::SetLe32(b, kImage, 12); });
   edited("run-length compression", [&](Bytes& b) { testing::SetLe32(b, kImage + 16, 1); });
   edited("16 bits per pixel", [&](Bytes& b) { testing::SetLe16(b, kImage + 14, 16); });
-  edited("palette runs past the end", [&](Bytes& b) { testing::SetLe32(b, kImage + 32, 0x10000000); });
+  edited("palette runs past the end",
+         [&](Bytes& b) { testing::SetLe32(b, kImage + 32, 0x10000000); });
   edited("XOR image cut short", [&](Bytes& b) { b.resize(kImage + 40 + 8 + 4 + 2); });
   edited("PNG signature, damaged PNG", [&](Bytes& b) {
     const uint8_t sig[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};

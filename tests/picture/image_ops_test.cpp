@@ -144,7 +144,9 @@ TEST(ResampledNearest, RowAndColumnStepsOfTheWorkedExamples) {
 TEST(ResampledNearest, WideSourcesKeepTheirColumns) {
   // 40000 columns overflow 32-bit positions (x * 256 * step passes 2^31);
   // the columns must still follow x * step / 256.
-  struct Case { int32_t nw; };
+  struct Case {
+    int32_t nw;
+  };
   for (const Case c : {Case{30000}, Case{39999}, Case{50000}, Case{4000}}) {
     CanvasImage image;
     image.width = 40000;
@@ -191,7 +193,8 @@ TEST(ResampledNearest, SizesBelowOneCountAsOne) {
 }
 
 TEST(ResampledNearest, OversizedResultGivesTheEmptyImage) {
-  const CanvasImage image = ResampledNearest(Numbered(2, 2), 20000, 20000);  // 4 * 10^8 pixels, over the frame limit
+  const CanvasImage image =
+      ResampledNearest(Numbered(2, 2), 20000, 20000);  // 4 * 10^8 pixels, over the frame limit
   EXPECT_EQ(image.width, 0);
   EXPECT_EQ(image.height, 0);
   EXPECT_TRUE(image.frames.empty());
@@ -205,7 +208,10 @@ TEST(ResampledNearest, EmptyImageGivesTheEmptyImage) {
 
 TEST(FlipImage, MirrorsByTurnType) {
   // 3 x 2: 1 2 3 / 4 5 6
-  struct Case { int32_t turnType; std::vector<uint32_t> expected; };
+  struct Case {
+    int32_t turnType;
+    std::vector<uint32_t> expected;
+  };
   const Case cases[] = {
       {0, {1, 2, 3, 4, 5, 6}}, {1, {3, 2, 1, 6, 5, 4}}, {2, {4, 5, 6, 1, 2, 3}},
       {3, {6, 5, 4, 3, 2, 1}}, {4, {1, 2, 3, 4, 5, 6}}, {-1, {1, 2, 3, 4, 5, 6}},
@@ -222,7 +228,12 @@ TEST(FlipImage, MirrorsByTurnType) {
 
 TEST(TrendImage, MovesChannelsTowardTheColour) {
   // Pixel words 0xTTRRGGBB; the trend colour is a colour value 0x00BBGGRR.
-  struct Case { const char* name; uint32_t trend; int32_t depth; uint32_t pixel, expected; };
+  struct Case {
+    const char* name;
+    uint32_t trend;
+    int32_t depth;
+    uint32_t pixel, expected;
+  };
   const Case cases[] = {
       {"half way to white", 0xFFFFFF, 50, 0x7F000064, 0x7F8080B2},
       {"over 100 counts as 100", 0x123456, 150, 0x05ABCDEF, 0x05563412},
@@ -238,10 +249,13 @@ TEST(TrendImage, MovesChannelsTowardTheColour) {
 }
 
 TEST(LightImage, ScalesChannelsWithinTheByteRange) {
-  struct Case { int32_t light; uint32_t pixel, expected; };
+  struct Case {
+    int32_t light;
+    uint32_t pixel, expected;
+  };
   const Case cases[] = {
-      {50, 0x11C86401, 0x11FF9602},    // 200 -> 255, 100 -> 150, 1 -> 2 (half up)
-      {-50, 0x00C86401, 0x00643200},   // 1 + (-0.5 rounded away from zero) = 0
+      {50, 0x11C86401, 0x11FF9602},   // 200 -> 255, 100 -> 150, 1 -> 2 (half up)
+      {-50, 0x00C86401, 0x00643200},  // 1 + (-0.5 rounded away from zero) = 0
       {-200, 0x00FFFFFF, 0x00000000},
       {0, 0x00123456, 0x00123456},
   };
@@ -256,7 +270,11 @@ TEST(ColourOperations, SkipPixelsEqualToTheTransparentColourWord) {
   // Transparent colour value 0x0000FF (red) is pixel word 0x00FF0000. Only a
   // whole-word match is skipped: the same colour with TT 5 is changed.
   const std::vector<uint32_t> pixels = {0x00FF0000, 0x05FF0000, 0x00000000};
-  struct Case { const char* name; uint32_t transparent; std::vector<uint32_t> expected; };
+  struct Case {
+    const char* name;
+    uint32_t transparent;
+    std::vector<uint32_t> expected;
+  };
   const Case cases[] = {
       {"red transparent", 0x0000FF, {0x00FF0000, 0x05FF8080, 0x00808080}},
       {"no transparent colour", NoColour, {0x00FF8080, 0x05FF8080, 0x00808080}},
@@ -273,12 +291,16 @@ TEST(ColourOperations, SkipPixelsEqualToTheTransparentColourWord) {
 
 TEST(RotateImage, QuarterTurnsAreExact) {
   // 3 x 2: 1 2 3 / 4 5 6; positive angles turn counter-clockwise.
-  struct Case { int32_t angle; int32_t w, h; std::vector<uint32_t> expected; };
+  struct Case {
+    int32_t angle;
+    int32_t w, h;
+    std::vector<uint32_t> expected;
+  };
   const Case cases[] = {
-      {90, 2, 3, {3, 6, 2, 5, 1, 4}},  {-270, 2, 3, {3, 6, 2, 5, 1, 4}},
-      {180, 3, 2, {6, 5, 4, 3, 2, 1}}, {-180, 3, 2, {6, 5, 4, 3, 2, 1}},
-      {270, 2, 3, {4, 1, 5, 2, 6, 3}}, {-90, 2, 3, {4, 1, 5, 2, 6, 3}},
-      {0, 3, 2, {1, 2, 3, 4, 5, 6}},   {360, 3, 2, {1, 2, 3, 4, 5, 6}},
+      {90, 2, 3, {3, 6, 2, 5, 1, 4}},   {-270, 2, 3, {3, 6, 2, 5, 1, 4}},
+      {180, 3, 2, {6, 5, 4, 3, 2, 1}},  {-180, 3, 2, {6, 5, 4, 3, 2, 1}},
+      {270, 2, 3, {4, 1, 5, 2, 6, 3}},  {-90, 2, 3, {4, 1, 5, 2, 6, 3}},
+      {0, 3, 2, {1, 2, 3, 4, 5, 6}},    {360, 3, 2, {1, 2, 3, 4, 5, 6}},
       {-720, 3, 2, {1, 2, 3, 4, 5, 6}},
   };
   for (const Case& c : cases) {
@@ -294,9 +316,11 @@ TEST(RotateImage, QuarterTurnsAreExact) {
 }
 
 TEST(RotateImage, OtherAnglesFillTheRotatedBoundingBox) {
-  struct Case { int32_t angle, w, h, nw, nh; };
-  const Case cases[] = {{45, 10, 10, 15, 15}, {30, 20, 10, 23, 19}, {-30, 20, 10, 23, 19},
-                        {135, 10, 10, 15, 15}};
+  struct Case {
+    int32_t angle, w, h, nw, nh;
+  };
+  const Case cases[] = {
+      {45, 10, 10, 15, 15}, {30, 20, 10, 23, 19}, {-30, 20, 10, 23, 19}, {135, 10, 10, 15, 15}};
   for (const Case& c : cases) {
     CanvasImage image = FromRows(c.w, c.h, std::vector<uint32_t>(size_t(c.w) * c.h, 0x00123456));
     RotateImage(image, c.angle);

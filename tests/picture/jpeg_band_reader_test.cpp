@@ -26,7 +26,8 @@ std::vector<uint8_t> Samples(uint32_t w, uint32_t h, int components) {
   for (uint32_t y = 0; y < h; ++y)
     for (uint32_t x = 0; x < w; ++x)
       for (int c = 0; c < components; ++c)
-        s.push_back(static_cast<uint8_t>((x * (3 + c) + y * (5 + 2 * c) + ((x / 8 + y / 8) % 2) * 90) & 0xFF));
+        s.push_back(static_cast<uint8_t>(
+            (x * (3 + c) + y * (5 + 2 * c) + ((x / 8 + y / 8) % 2) * 90) & 0xFF));
   return s;
 }
 
@@ -126,20 +127,19 @@ TEST_P(JpegBands, RowsAreTheWholePictureDecodersWords) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, JpegBands,
-    ::testing::Values(
-        BandCase{"Colour_Bands16", 97, 61, 3, false, false, 0, 16, false},
-        BandCase{"Colour_Bands7_File", 97, 61, 3, false, false, 0, 7, true},
-        BandCase{"Colour_OneRowAtATime", 33, 40, 3, false, false, 0, 1, false},
-        BandCase{"Colour_OneBand", 64, 48, 3, false, false, 0, 48, true},
-        BandCase{"Grey", 50, 37, 1, false, false, 0, 10, false},
-        BandCase{"Progressive_File", 120, 90, 3, true, false, 0, 13, true},
-        BandCase{"CmykAdobe", 40, 30, 4, false, true, 0, 9, false},
-        BandCase{"CmykWithoutAdobe_File", 40, 30, 4, false, false, 0, 9, true},
-        BandCase{"OnePixelHigh", 3000, 1, 3, false, false, 0, 1, true},
-        BandCase{"VeryWide", 40000, 3, 3, false, false, 0, 2, true},
-        BandCase{"CutShort_File", 200, 150, 3, false, false, 1500, 20, true},
-        BandCase{"CutShortProgressive", 200, 150, 3, true, false, 2500, 20, false},
-        BandCase{"HeaderOnly", 64, 64, 3, false, false, 20, 16, true}),
+    ::testing::Values(BandCase{"Colour_Bands16", 97, 61, 3, false, false, 0, 16, false},
+                      BandCase{"Colour_Bands7_File", 97, 61, 3, false, false, 0, 7, true},
+                      BandCase{"Colour_OneRowAtATime", 33, 40, 3, false, false, 0, 1, false},
+                      BandCase{"Colour_OneBand", 64, 48, 3, false, false, 0, 48, true},
+                      BandCase{"Grey", 50, 37, 1, false, false, 0, 10, false},
+                      BandCase{"Progressive_File", 120, 90, 3, true, false, 0, 13, true},
+                      BandCase{"CmykAdobe", 40, 30, 4, false, true, 0, 9, false},
+                      BandCase{"CmykWithoutAdobe_File", 40, 30, 4, false, false, 0, 9, true},
+                      BandCase{"OnePixelHigh", 3000, 1, 3, false, false, 0, 1, true},
+                      BandCase{"VeryWide", 40000, 3, 3, false, false, 0, 2, true},
+                      BandCase{"CutShort_File", 200, 150, 3, false, false, 1500, 20, true},
+                      BandCase{"CutShortProgressive", 200, 150, 3, true, false, 2500, 20, false},
+                      BandCase{"HeaderOnly", 64, 64, 3, false, false, 20, 16, true}),
     testing::ParamCaseName{});
 
 TEST(JpegBandReader, OneReaderServesPicturesOfDifferentKindsInTurn) {
@@ -182,7 +182,8 @@ TEST(JpegBandReader, NoTablesAreLeftOverFromThePreviousPicture) {
       withoutTables.insert(withoutTables.end(), first.begin() + pos, first.end());
       break;
     }
-    if (first[pos + 1] != 0xDB) withoutTables.insert(withoutTables.end(), first.begin() + pos, first.begin() + end);
+    if (first[pos + 1] != 0xDB)
+      withoutTables.insert(withoutTables.end(), first.begin() + pos, first.begin() + end);
     pos = end;
   }
   withoutTables.insert(withoutTables.begin(), {0xFF, 0xD8});

@@ -36,9 +36,12 @@ std::vector<uint8_t> Photo(int32_t w, int32_t h, int components) {
       const uint8_t r = clamp(40 + x * 180 / w + n);
       const uint8_t g = clamp(200 - y * 150 / h + n);
       const uint8_t b = clamp(90 + static_cast<int>(60 * std::sin((x + y) / 9.0)) + n);
-      if (components == 1) s.push_back(clamp((r + g + b) / 3));
-      else if (components == 4) s.insert(s.end(), {r, g, b, clamp(n + 20)});
-      else s.insert(s.end(), {r, g, b});
+      if (components == 1)
+        s.push_back(clamp((r + g + b) / 3));
+      else if (components == 4)
+        s.insert(s.end(), {r, g, b, clamp(n + 20)});
+      else
+        s.insert(s.end(), {r, g, b});
     }
   }
   return s;
@@ -54,12 +57,9 @@ struct Background {
 };
 
 const Background kBackgrounds[] = {
-    {"yuv420", 3, 2, 2, false, 0, false},
-    {"yuv422", 3, 2, 1, false, 0, false},
-    {"yuv444", 3, 1, 1, false, 0, false},
-    {"grey", 1, 1, 1, false, 0, false},
-    {"progressive420", 3, 2, 2, true, 0, false},
-    {"restart420", 3, 2, 2, false, 3, false},
+    {"yuv420", 3, 2, 2, false, 0, false},        {"yuv422", 3, 2, 1, false, 0, false},
+    {"yuv444", 3, 1, 1, false, 0, false},        {"grey", 1, 1, 1, false, 0, false},
+    {"progressive420", 3, 2, 2, true, 0, false}, {"restart420", 3, 2, 2, false, 3, false},
     {"arithmetic444", 3, 1, 1, false, 0, true},
 };
 
@@ -69,7 +69,10 @@ std::vector<std::pair<int, std::vector<uint8_t>>> Markers() {
   std::vector<uint8_t> icc(300);
   for (size_t i = 0; i < icc.size(); ++i) icc[i] = static_cast<uint8_t>(i * 7);
   std::vector<uint8_t> comment = {'m', 'a', 'd', 'e', ' ', 'h', 'e', 'r', 'e'};
-  return {{JPEG_APP0 + 1, exif}, {JPEG_APP0 + 2, icc}, {JPEG_COM, comment}, {JPEG_APP0 + 13, {1, 2, 3}}};
+  return {{JPEG_APP0 + 1, exif},
+          {JPEG_APP0 + 2, icc},
+          {JPEG_COM, comment},
+          {JPEG_APP0 + 13, {1, 2, 3}}};
 }
 
 std::vector<uint8_t> MakeBackground(const Background& b, int quality = 90) {
@@ -104,11 +107,16 @@ struct MarkFrame {
       for (int32_t x = 0; x < kW; ++x) {
         uint32_t p;
         const int32_t dx = x - 30, dy = y - 22;
-        if (x < 3 || y < 3) p = 0x000000;                     // black: shows nothing
-        else if (dx * dx + dy * dy < 36) p = 0xFF00FF00;      // invisible
-        else if (dx * dx + dy * dy < 300) p = 0x00C02030;     // opaque red
-        else if (y > 30) p = 0x80F0F0F0;                      // half-transparent white
-        else p = 0x302060C0;                                  // mostly opaque blue
+        if (x < 3 || y < 3)
+          p = 0x000000;  // black: shows nothing
+        else if (dx * dx + dy * dy < 36)
+          p = 0xFF00FF00;  // invisible
+        else if (dx * dx + dy * dy < 300)
+          p = 0x00C02030;  // opaque red
+        else if (y > 30)
+          p = 0x80F0F0F0;  // half-transparent white
+        else
+          p = 0x302060C0;  // mostly opaque blue
         pixels[static_cast<size_t>(y) * kW + x] = p;
       }
   }
@@ -130,7 +138,8 @@ class TestMark : public BlockMark {
   std::optional<PixelRect> Place(int32_t, int32_t, std::string*) override {
     return PixelRect{x_, y_, x_ + MarkFrame::kW, y_ + MarkFrame::kH};
   }
-  void Compose(uint32_t* pixels, int32_t left, int32_t top, int32_t width, int32_t height) override {
+  void Compose(uint32_t* pixels, int32_t left, int32_t top, int32_t width,
+               int32_t height) override {
     ++composed;
     BlendImage(pixels, width, height, frame_.pixels.data(), MarkFrame::kW, MarkFrame::kH,
                static_cast<int32_t>(x_ - left), static_cast<int32_t>(y_ - top), 0, 0, MarkFrame::kW,
@@ -144,7 +153,8 @@ class TestMark : public BlockMark {
 };
 
 // The full composition: the whole decoded background with the mark on it.
-PixelBuffer FullComposition(const StillPicture& background, const MarkFrame& frame, int64_t x, int64_t y) {
+PixelBuffer FullComposition(const StillPicture& background, const MarkFrame& frame, int64_t x,
+                            int64_t y) {
   PixelBuffer out = background.pixels;
   BlendImage(out.data(), background.width, background.height, frame.pixels.data(), MarkFrame::kW,
              MarkFrame::kH, static_cast<int32_t>(x), static_cast<int32_t>(y), 0, 0, MarkFrame::kW,
@@ -158,9 +168,11 @@ double Psnr(const PixelBuffer& a, const PixelBuffer& b, int32_t width, const Pix
   int64_t n = 0;
   for (int64_t y = r.top; y < r.bottom; ++y)
     for (int64_t x = r.left; x < r.right; ++x) {
-      const uint32_t p = a[static_cast<size_t>(y * width + x)], q = b[static_cast<size_t>(y * width + x)];
+      const uint32_t p = a[static_cast<size_t>(y * width + x)],
+                     q = b[static_cast<size_t>(y * width + x)];
       for (int s = 0; s < 24; s += 8) {
-        const double d = static_cast<double>((p >> s) & 0xFF) - static_cast<double>((q >> s) & 0xFF);
+        const double d =
+            static_cast<double>((p >> s) & 0xFF) - static_cast<double>((q >> s) & 0xFF);
         sum += d * d;
         ++n;
       }
@@ -223,7 +235,8 @@ TEST_P(DecodeJpegRectTest, GivesTheFullDecodesPixelsThere) {
       const uint32_t want = full.pixels[static_cast<size_t>(y * kWidth + x)];
       const uint32_t got = (*cut)[static_cast<size_t>((y - r.top) * w + (x - r.left))];
       if (want != got && mismatches++ < 3)
-        ADD_FAILURE() << c.name << ": pixel (" << x << ", " << y << ") " << std::hex << got << " != " << want;
+        ADD_FAILURE() << c.name << ": pixel (" << x << ", " << y << ") " << std::hex << got
+                      << " != " << want;
     }
   EXPECT_EQ(mismatches, 0) << c.name;
 }
@@ -306,7 +319,8 @@ TEST_P(StampJpegBlocksTest, ChangesOnlyTheBlocksUnderTheMark) {
         const bool same = std::equal(b.block(bx, by), b.block(bx, by) + 64, a.block(bx, by));
         if (!same) ++changedBlocks;
         if (!Inside(blocks, bx * bw, by * bh)) {
-          ASSERT_TRUE(same) << c.name << ": component " << ci << " block (" << bx << ", " << by << ")";
+          ASSERT_TRUE(same) << c.name << ": component " << ci << " block (" << bx << ", " << by
+                            << ")";
         }
       }
   }
@@ -320,7 +334,8 @@ TEST_P(StampJpegBlocksTest, ChangesOnlyTheBlocksUnderTheMark) {
   const StillPicture out = Decode(result.file);
   ASSERT_EQ(out.width, kWidth);
   ASSERT_EQ(out.height, kHeight);
-  const bool subsampled = c.background.components == 3 && (c.background.lumaH > 1 || c.background.lumaV > 1);
+  const bool subsampled =
+      c.background.components == 3 && (c.background.lumaH > 1 || c.background.lumaV > 1);
   const int64_t reach = subsampled ? 1 : 0;
   const PixelRect widened = blocks.empty() ? blocks
                                            : PixelRect{blocks.left - reach, blocks.top - reach,
@@ -328,8 +343,9 @@ TEST_P(StampJpegBlocksTest, ChangesOnlyTheBlocksUnderTheMark) {
   int differences = 0;
   for (int64_t y = 0; y < kHeight; ++y)
     for (int64_t x = 0; x < kWidth; ++x)
-      if (!Inside(widened, x, y) && bg.pixels[static_cast<size_t>(y * kWidth + x)] !=
-                                        out.pixels[static_cast<size_t>(y * kWidth + x)] &&
+      if (!Inside(widened, x, y) &&
+          bg.pixels[static_cast<size_t>(y * kWidth + x)] !=
+              out.pixels[static_cast<size_t>(y * kWidth + x)] &&
           differences++ < 3)
         ADD_FAILURE() << c.name << ": pixel (" << x << ", " << y << ") differs outside";
   EXPECT_EQ(differences, 0) << c.name;
@@ -350,8 +366,12 @@ TEST_P(StampJpegBlocksTest, ChangesOnlyTheBlocksUnderTheMark) {
     whole.lumaH = c.background.lumaH;
     whole.lumaV = c.background.lumaV;
     for (uint32_t p : full) {
-      if (whole.components == 1) whole.samples.push_back(static_cast<uint8_t>(p));
-      else whole.samples.insert(whole.samples.end(), {static_cast<uint8_t>(p >> 16), static_cast<uint8_t>(p >> 8), static_cast<uint8_t>(p)});
+      if (whole.components == 1)
+        whole.samples.push_back(static_cast<uint8_t>(p));
+      else
+        whole.samples.insert(
+            whole.samples.end(),
+            {static_cast<uint8_t>(p >> 16), static_cast<uint8_t>(p >> 8), static_cast<uint8_t>(p)});
     }
     const StillPicture reencoded = Decode(testing::WriteJpeg(whole));
     const double ours = Psnr(out.pixels, full, kWidth, markRect);
@@ -364,7 +384,8 @@ TEST_P(StampJpegBlocksTest, ChangesOnlyTheBlocksUnderTheMark) {
   EXPECT_EQ(testing::JpegMarkers(result.file), testing::JpegMarkers(file)) << c.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(BackgroundsAndPlaces, StampJpegBlocksTest, ::testing::ValuesIn(StampCases()),
+INSTANTIATE_TEST_SUITE_P(BackgroundsAndPlaces, StampJpegBlocksTest,
+                         ::testing::ValuesIn(StampCases()),
                          [](const auto& info) { return testing::CaseName(info.param.name); });
 
 // ---- files it leaves to the full composition --------------------------------

@@ -33,8 +33,10 @@ std::vector<uint8_t> Gradient(uint32_t w, uint32_t h, int components) {
       const uint8_t r = static_cast<uint8_t>(x * 255 / (w - 1));
       const uint8_t g = static_cast<uint8_t>(y * 255 / (h - 1));
       const uint8_t b = static_cast<uint8_t>(((x / 16 + y / 16) % 2) ? 200 : 40);
-      if (components == 1) s.push_back(static_cast<uint8_t>((r + g) / 2));
-      else s.insert(s.end(), {r, g, b});
+      if (components == 1)
+        s.push_back(static_cast<uint8_t>((r + g) / 2));
+      else
+        s.insert(s.end(), {r, g, b});
     }
   }
   return s;
@@ -49,8 +51,8 @@ void ExpectEqualsReference(const std::vector<uint8_t>& file, const StillPicture&
   ASSERT_EQ(picture.height, static_cast<int32_t>(h));
   size_t mismatches = 0;
   for (size_t i = 0; i < size_t{w} * h; ++i) {
-    const uint32_t expected = (uint32_t{rgb[3 * i]} << 16) | (uint32_t{rgb[3 * i + 1]} << 8) |
-                              rgb[3 * i + 2];
+    const uint32_t expected =
+        (uint32_t{rgb[3 * i]} << 16) | (uint32_t{rgb[3 * i + 1]} << 8) | rgb[3 * i + 2];
     if (picture.pixels[i] != expected && mismatches++ < 5) {
       ADD_FAILURE() << "pixel " << i << ": " << std::hex << picture.pixels[i] << " != " << expected;
     }
@@ -59,11 +61,19 @@ void ExpectEqualsReference(const std::vector<uint8_t>& file, const StillPicture&
 }
 
 TEST(DecodeJpeg, RgbAndGreyMatchTheLibrarysOwnDecode) {
-  struct Case { const char* name; uint32_t w, h; int components; bool progressive; };
+  struct Case {
+    const char* name;
+    uint32_t w, h;
+    int components;
+    bool progressive;
+  };
   const Case cases[] = {
-      {"rgb 64x48", 64, 48, 3, false},   {"rgb odd 37x23", 37, 23, 3, false},
-      {"grey 40x30", 40, 30, 1, false},  {"rgb progressive 50x70", 50, 70, 3, true},
-      {"grey progressive 33x17", 33, 17, 1, true}, {"rgb 1x1", 1, 1, 3, false},
+      {"rgb 64x48", 64, 48, 3, false},
+      {"rgb odd 37x23", 37, 23, 3, false},
+      {"grey 40x30", 40, 30, 1, false},
+      {"rgb progressive 50x70", 50, 70, 3, true},
+      {"grey progressive 33x17", 33, 17, 1, true},
+      {"rgb 1x1", 1, 1, 3, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -72,7 +82,8 @@ TEST(DecodeJpeg, RgbAndGreyMatchTheLibrarysOwnDecode) {
     fixture.height = c.h;
     fixture.components = c.components;
     fixture.progressive = c.progressive;
-    fixture.samples = c.w > 1 ? Gradient(c.w, c.h, c.components) : std::vector<uint8_t>{200, 100, 50};
+    fixture.samples =
+        c.w > 1 ? Gradient(c.w, c.h, c.components) : std::vector<uint8_t>{200, 100, 50};
     const std::vector<uint8_t> file = WriteJpeg(fixture);
     const std::optional<StillPicture> picture = Decode(file);
     ASSERT_TRUE(picture.has_value());
@@ -114,7 +125,12 @@ TEST(DecodeJpeg, TruncatedStreamStillDecodesToItsSize) {
 }
 
 TEST(DecodeJpeg, CmykGivesInvertedCmykAsRgb) {
-  struct Case { const char* name; bool adobe; uint8_t c, m, y, k; uint32_t expected; };
+  struct Case {
+    const char* name;
+    bool adobe;
+    uint8_t c, m, y, k;
+    uint32_t expected;
+  };
   // Adobe files store inverted values (255 = no ink); plain CMYK is not inverted.
   const Case cases[] = {
       {"adobe red", true, 255, 0, 0, 255, 0xFF0000},
@@ -132,7 +148,8 @@ TEST(DecodeJpeg, CmykGivesInvertedCmykAsRgb) {
     fixture.components = 4;
     fixture.adobeMarker = c.adobe;
     fixture.quality = 100;
-    for (int i = 0; i < 24 * 16; ++i) fixture.samples.insert(fixture.samples.end(), {c.c, c.m, c.y, c.k});
+    for (int i = 0; i < 24 * 16; ++i)
+      fixture.samples.insert(fixture.samples.end(), {c.c, c.m, c.y, c.k});
     const std::optional<StillPicture> picture = Decode(WriteJpeg(fixture));
     ASSERT_TRUE(picture.has_value());
     EXPECT_EQ(picture->width, 24);
@@ -140,7 +157,8 @@ TEST(DecodeJpeg, CmykGivesInvertedCmykAsRgb) {
     const uint32_t p = picture->pixels[8 * 24 + 12];
     EXPECT_EQ(p >> 24, 0u);
     for (int shift : {16, 8, 0}) {
-      EXPECT_NEAR(static_cast<int>((p >> shift) & 0xFF), static_cast<int>((c.expected >> shift) & 0xFF), 3)
+      EXPECT_NEAR(static_cast<int>((p >> shift) & 0xFF),
+                  static_cast<int>((c.expected >> shift) & 0xFF), 3)
           << "shift " << shift;
     }
   }
@@ -185,14 +203,19 @@ std::vector<uint8_t> ManyEmptyScans(int scans) {
     }
   }
   file.resize(file.size() - 2);  // drop the end-of-image marker
-  const uint8_t emptyScan[] = {0xFF, 0xDA, 0x00, 0x08, 0x01, 0x01, 0x00, 0x01, 0x3F, 0x00, 0x00, 0x00};
-  for (int i = 0; i < scans; ++i) file.insert(file.end(), std::begin(emptyScan), std::end(emptyScan));
+  const uint8_t emptyScan[] = {0xFF, 0xDA, 0x00, 0x08, 0x01, 0x01,
+                               0x00, 0x01, 0x3F, 0x00, 0x00, 0x00};
+  for (int i = 0; i < scans; ++i)
+    file.insert(file.end(), std::begin(emptyScan), std::end(emptyScan));
   file.insert(file.end(), {0xFF, 0xD9});
   return file;
 }
 
 TEST(DecodeJpeg, RejectedInputGivesNothing) {
-  struct Case { const char* name; std::vector<uint8_t> bytes; };
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+  };
   std::vector<Case> cases = {
       {"empty", {}},
       {"garbage after FF D8", {0xFF, 0xD8, 0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC, 0xDE, 0xF0}},
@@ -297,21 +320,29 @@ TEST(DecodeJpeg, SamplePhotoMatchesTheLibrary) {
 
 TEST(DecodeJpeg, FilesFromOtherPrograms) {
   // Progressive, from ImageMagick: exactly libjpeg's own decode.
-  const std::vector<uint8_t> progressive = ReadFile(VANTREL_TEST_DATA "/imagemagick_progressive.jpg");
+  const std::vector<uint8_t> progressive =
+      ReadFile(VANTREL_TEST_DATA "/imagemagick_progressive.jpg");
   const std::optional<StillPicture> picture = Decode(progressive);
   ASSERT_TRUE(picture.has_value());
   ExpectEqualsReference(progressive, *picture);
 
   // CMYK files: ImageMagick writes Adobe YCCK, Pillow Adobe CMYK, both inverted.
-  struct Probe { uint32_t x, y, rgb; };
-  struct Case { const char* file; int32_t w, h; std::vector<Probe> probes; };
+  struct Probe {
+    uint32_t x, y, rgb;
+  };
+  struct Case {
+    const char* file;
+    int32_t w, h;
+    std::vector<Probe> probes;
+  };
   const Case cases[] = {
       {"imagemagick_cmyk.jpg", 32, 16, {{2, 2, 0xFF0000}, {29, 2, 0x0000FF}}},
       {"pillow_cmyk.jpg", 16, 16, {{2, 2, 0xFF0000}, {13, 13, 0xFF0000}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
-    const std::optional<StillPicture> cmyk = Decode(ReadFile(std::string(VANTREL_TEST_DATA "/") + c.file));
+    const std::optional<StillPicture> cmyk =
+        Decode(ReadFile(std::string(VANTREL_TEST_DATA "/") + c.file));
     ASSERT_TRUE(cmyk.has_value());
     EXPECT_EQ(cmyk->width, c.w);
     EXPECT_EQ(cmyk->height, c.h);
@@ -319,7 +350,8 @@ TEST(DecodeJpeg, FilesFromOtherPrograms) {
       const uint32_t got = cmyk->pixels[p.y * c.w + p.x];
       EXPECT_EQ(got >> 24, 0u);
       for (int shift : {16, 8, 0}) {
-        EXPECT_NEAR(static_cast<int>((got >> shift) & 0xFF), static_cast<int>((p.rgb >> shift) & 0xFF), 6)
+        EXPECT_NEAR(static_cast<int>((got >> shift) & 0xFF),
+                    static_cast<int>((p.rgb >> shift) & 0xFF), 6)
             << "at " << p.x << "," << p.y << " shift " << shift;
       }
     }

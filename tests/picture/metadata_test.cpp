@@ -26,7 +26,8 @@ std::vector<uint8_t> Samples(uint32_t w, uint32_t h, int components) {
   return s;
 }
 
-std::vector<uint8_t> Jpeg(int quality, int components, int lumaH, int lumaV, FixtureMetadata m = {}) {
+std::vector<uint8_t> Jpeg(int quality, int components, int lumaH, int lumaV,
+                          FixtureMetadata m = {}) {
   testing::JpegFixture f;
   f.width = 32;
   f.height = 16;
@@ -65,7 +66,8 @@ TEST(JpegQualityEstimate, QualityOfLibjpegTablesIsFoundAgain) {
     for (int q : {1, 5, 20, 50, 51, 60, 75, 85, 90, 92, 95, 98, 100}) {
       const std::vector<uint8_t> file = Jpeg(q, components, 2, 2);
       const PictureMetadata m = ReadPictureMetadata(file.data(), file.size());
-      EXPECT_EQ(m.jpegQuality, std::optional<int32_t>(q)) << "quality " << q << ", components " << components;
+      EXPECT_EQ(m.jpegQuality, std::optional<int32_t>(q))
+          << "quality " << q << ", components " << components;
     }
 }
 
@@ -259,11 +261,14 @@ TEST(MetadataEdit, WhatCannotBeKeptIsSaid) {
 class FlatPicture : public RowSource {
  public:
   FlatPicture(int32_t w, int32_t h) : w_(w), h_(h), rows_(static_cast<size_t>(w) * h) {
-    for (size_t i = 0; i < rows_.size(); ++i) rows_[i] = static_cast<uint32_t>(i * 2654435761u) & 0xFFFFFF;
+    for (size_t i = 0; i < rows_.size(); ++i)
+      rows_[i] = static_cast<uint32_t>(i * 2654435761u) & 0xFFFFFF;
   }
   int32_t width() const override { return w_; }
   int32_t height() const override { return h_; }
-  const uint32_t* Rows(int32_t top, int32_t) override { return rows_.data() + static_cast<size_t>(top) * w_; }
+  const uint32_t* Rows(int32_t top, int32_t) override {
+    return rows_.data() + static_cast<size_t>(top) * w_;
+  }
 
  private:
   int32_t w_, h_;
@@ -274,7 +279,8 @@ std::vector<uint8_t> Written(bool png, const WriteOptions& options) {
   FlatPicture picture(40, 24);
   std::FILE* file = std::tmpfile();
   std::string error;
-  const bool ok = png ? WritePngBands(picture, file, &error, options) : WriteJpegBands(picture, file, &error, options);
+  const bool ok = png ? WritePngBands(picture, file, &error, options)
+                      : WriteJpegBands(picture, file, &error, options);
   std::vector<uint8_t> bytes;
   if (ok) {
     std::fflush(file);
@@ -318,14 +324,16 @@ TEST(JpegWrite, SubsamplingAndQualityAsAsked) {
     ChromaSubsampling subsampling;
     int32_t quality;
   };
-  for (const Case c : {Case{kSubsampling444, 95}, Case{kSubsampling422, 80}, Case{kSubsampling420, 60}}) {
+  for (const Case c :
+       {Case{kSubsampling444, 95}, Case{kSubsampling422, 80}, Case{kSubsampling420, 60}}) {
     WriteOptions options;
     options.quality = c.quality;
     options.subsampling = c.subsampling;
     const std::vector<uint8_t> file = Written(false, options);
     const PictureMetadata back = ReadPictureMetadata(file.data(), file.size());
     const std::string name = std::to_string(c.subsampling.horizontal) + "x" +
-                             std::to_string(c.subsampling.vertical) + " q" + std::to_string(c.quality);
+                             std::to_string(c.subsampling.vertical) + " q" +
+                             std::to_string(c.quality);
     ASSERT_TRUE(back.jpegSubsampling) << name;
     EXPECT_EQ(*back.jpegSubsampling, c.subsampling) << name;
     EXPECT_EQ(back.jpegQuality, std::optional<int32_t>(c.quality)) << name;

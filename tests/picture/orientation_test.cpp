@@ -23,7 +23,8 @@ namespace {
 constexpr int32_t kUprightW = 24, kUprightH = 16;
 
 uint32_t UprightPixel(int32_t x, int32_t y) {
-  static const uint32_t kBlocks[2][3] = {{0xC81E1E, 0x1EA028, 0x1E3CC8}, {0xE6DC32, 0x8C28B4, 0x32C8C8}};
+  static const uint32_t kBlocks[2][3] = {{0xC81E1E, 0x1EA028, 0x1E3CC8},
+                                         {0xE6DC32, 0x8C28B4, 0x32C8C8}};
   return kBlocks[y / 8][x / 8];
 }
 
@@ -37,16 +38,46 @@ struct StoredWay {
 };
 
 const StoredWay kWays[] = {
-    {"row0_top_col0_left", 1, [](int sx, int sy, int* ux, int* uy) { *ux = sx; *uy = sy; }},
-    {"row0_top_col0_right", 2, [](int sx, int sy, int* ux, int* uy) { *ux = kUprightW - 1 - sx; *uy = sy; }},
+    {"row0_top_col0_left", 1,
+     [](int sx, int sy, int* ux, int* uy) {
+       *ux = sx;
+       *uy = sy;
+     }},
+    {"row0_top_col0_right", 2,
+     [](int sx, int sy, int* ux, int* uy) {
+       *ux = kUprightW - 1 - sx;
+       *uy = sy;
+     }},
     {"row0_bottom_col0_right", 3,
-     [](int sx, int sy, int* ux, int* uy) { *ux = kUprightW - 1 - sx; *uy = kUprightH - 1 - sy; }},
-    {"row0_bottom_col0_left", 4, [](int sx, int sy, int* ux, int* uy) { *ux = sx; *uy = kUprightH - 1 - sy; }},
-    {"row0_left_col0_top", 5, [](int sx, int sy, int* ux, int* uy) { *ux = sy; *uy = sx; }},
-    {"row0_right_col0_top", 6, [](int sx, int sy, int* ux, int* uy) { *ux = kUprightW - 1 - sy; *uy = sx; }},
+     [](int sx, int sy, int* ux, int* uy) {
+       *ux = kUprightW - 1 - sx;
+       *uy = kUprightH - 1 - sy;
+     }},
+    {"row0_bottom_col0_left", 4,
+     [](int sx, int sy, int* ux, int* uy) {
+       *ux = sx;
+       *uy = kUprightH - 1 - sy;
+     }},
+    {"row0_left_col0_top", 5,
+     [](int sx, int sy, int* ux, int* uy) {
+       *ux = sy;
+       *uy = sx;
+     }},
+    {"row0_right_col0_top", 6,
+     [](int sx, int sy, int* ux, int* uy) {
+       *ux = kUprightW - 1 - sy;
+       *uy = sx;
+     }},
     {"row0_right_col0_bottom", 7,
-     [](int sx, int sy, int* ux, int* uy) { *ux = kUprightW - 1 - sy; *uy = kUprightH - 1 - sx; }},
-    {"row0_left_col0_bottom", 8, [](int sx, int sy, int* ux, int* uy) { *ux = sy; *uy = kUprightH - 1 - sx; }},
+     [](int sx, int sy, int* ux, int* uy) {
+       *ux = kUprightW - 1 - sy;
+       *uy = kUprightH - 1 - sx;
+     }},
+    {"row0_left_col0_bottom", 8,
+     [](int sx, int sy, int* ux, int* uy) {
+       *ux = sy;
+       *uy = kUprightH - 1 - sx;
+     }},
 };
 
 enum class Kind { kJpeg, kPng };
@@ -68,8 +99,8 @@ std::vector<uint8_t> StoredSamples(const StoredWay& way, int32_t* w, int32_t* h)
   return samples;
 }
 
-std::vector<uint8_t> StoredFile(Kind kind, const std::vector<uint8_t>& samples, int32_t w, int32_t h,
-                                const std::vector<uint8_t>& exif) {
+std::vector<uint8_t> StoredFile(Kind kind, const std::vector<uint8_t>& samples, int32_t w,
+                                int32_t h, const std::vector<uint8_t>& exif) {
   if (kind == Kind::kJpeg) {
     testing::JpegFixture f;
     f.width = static_cast<uint32_t>(w);
@@ -140,14 +171,15 @@ std::vector<OrientationCase> AllWays() {
   names.reserve(16);
   for (Kind kind : {Kind::kJpeg, Kind::kPng})
     for (const StoredWay& way : kWays) {
-      names.push_back(std::string(kind == Kind::kJpeg ? "jpeg_" : "png_") + std::to_string(way.tag) + "_" +
-                      way.name);
+      names.push_back(std::string(kind == Kind::kJpeg ? "jpeg_" : "png_") +
+                      std::to_string(way.tag) + "_" + way.name);
       cases.push_back({names.back().c_str(), kind, &way});
     }
   return cases;
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, OrientationTest, ::testing::ValuesIn(AllWays()), testing::ParamCaseName());
+INSTANTIATE_TEST_SUITE_P(Ways, OrientationTest, ::testing::ValuesIn(AllWays()),
+                         testing::ParamCaseName());
 
 // Tags that do not say how to turn the picture: it stays as stored.
 struct IgnoredTagCase {
@@ -173,7 +205,8 @@ TEST_P(IgnoredTagTest, PictureStaysAsStored) {
     ASSERT_FALSE(file.empty()) << c.name;
     const std::string what = std::string(c.name) + (kind == Kind::kJpeg ? " (JPEG)" : " (PNG)");
     EXPECT_EQ(StoredOrientation(file.data(), file.size()), 1) << what;
-    ExpectPicture(DecodePicture(file, NoColour, false), w, h, stored, kind == Kind::kJpeg ? 3 : 0, what);
+    ExpectPicture(DecodePicture(file, NoColour, false), w, h, stored, kind == Kind::kJpeg ? 3 : 0,
+                  what);
   }
 }
 

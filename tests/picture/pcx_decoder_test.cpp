@@ -98,8 +98,8 @@ TEST(DecodePcx, BytesPerLineFromTheHeaderIsUsed) {
   s.pixels = {1, 2, 3, 4, 5, 6};
   std::optional<StillPicture> p = Decode(WritePcx(s));
   ASSERT_TRUE(p);
-  EXPECT_EQ(Pixels(*p), (std::vector<uint32_t>{s.palette[1], s.palette[2], s.palette[3], s.palette[4],
-                                               s.palette[5], s.palette[6]}));
+  EXPECT_EQ(Pixels(*p), (std::vector<uint32_t>{s.palette[1], s.palette[2], s.palette[3],
+                                               s.palette[4], s.palette[5], s.palette[6]}));
 }
 
 TEST(DecodePcx, RefusesWhatItCannotRead) {

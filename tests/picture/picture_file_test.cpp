@@ -1,25 +1,25 @@
 // Whole-file reading and safe writing on real files in a temporary folder.
-#include "picture/atomic_output_file.h"
 #include "picture/picture_file.h"
+#include "picture/atomic_output_file.h"
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <dirent.h>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <set>
 #include <string>
-#include <sys/resource.h>
-#include <sys/socket.h>
-#include <sys/sysmacros.h>
-#include <sys/un.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace vantrel::picture {
@@ -120,18 +120,20 @@ TEST_F(PictureFileTest, ReplacesNothingButAFile) {
       {"FIFO", [](const std::string& p) { return ::mkfifo(p.c_str(), 0644) == 0; }, S_IFIFO},
       {"socket",
        [](const std::string& p) {
-         sockaddr_un address {};
+         sockaddr_un address{};
          address.sun_family = AF_UNIX;
          if (p.size() >= sizeof address.sun_path) return false;
          std::memcpy(address.sun_path, p.c_str(), p.size() + 1);
          const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
-         const bool bound = s >= 0 && ::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+         const bool bound =
+             s >= 0 && ::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
          if (s >= 0) ::close(s);
          return bound;
        },
        S_IFSOCK},
       // A copy of /dev/null; making one takes root, as replacing the real one would.
-      {"character device", [](const std::string& p) { return ::mknod(p.c_str(), S_IFCHR | 0644, makedev(1, 3)) == 0; },
+      {"character device",
+       [](const std::string& p) { return ::mknod(p.c_str(), S_IFCHR | 0644, makedev(1, 3)) == 0; },
        S_IFCHR},
   };
   for (const auto& c : cases) {
@@ -158,7 +160,7 @@ TEST_F(PictureFileTest, ReplacesNothingButAFile) {
 // root as well) leaves the earlier file and no temporary.
 TEST_F(PictureFileTest, WriteFailingMidwayKeepsTheEarlierFile) {
   Put("keep.bmp", "earlier");
-  rlimit old {};
+  rlimit old{};
   ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
   const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
   rlimit small = old;
@@ -216,9 +218,7 @@ TEST_F(PictureFileTest, SizeLimitAdmitsTheLargestDecodableBmp) {
   };
   for (const auto& c : cases) {
     const std::string path = Path("sparse.bmp");
-    {
-      std::ofstream(path, std::ios::binary) << "BM";
-    }
+    { std::ofstream(path, std::ios::binary) << "BM"; }
     ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(c.size)), 0) << c.name;
     if (!c.read) {
       std::string reason;

@@ -6,8 +6,8 @@
 #include <fstream>
 #include <iterator>
 #include <map>
-#include <string>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -36,8 +36,8 @@ inline void SetLe32(Bytes& b, size_t at, uint32_t v) {
 
 struct BmpFixture {
   int32_t width = 1;
-  int32_t height = 1;   // stored as given; negative means top row first
-  unsigned bits = 24;   // 1, 4, 8, 24, 32 (others to test refusal)
+  int32_t height = 1;  // stored as given; negative means top row first
+  unsigned bits = 24;  // 1, 4, 8, 24, 32 (others to test refusal)
   uint32_t infoSize = 40;
   uint32_t compression = 0;
   uint32_t coloursUsed = 0;
@@ -50,11 +50,13 @@ struct BmpFixture {
 // With coloursUsed 0 the palette is padded with black to 2^bits entries.
 inline Bytes WriteBmp(const BmpFixture& fixture) {
   BmpFixture s = fixture;
-  if (s.bits <= 8 && s.coloursUsed == 0 && !s.palette.empty()) s.palette.resize(size_t{1} << s.bits, 0);
+  if (s.bits <= 8 && s.coloursUsed == 0 && !s.palette.empty())
+    s.palette.resize(size_t{1} << s.bits, 0);
   const uint32_t w = static_cast<uint32_t>(s.width < 0 ? -s.width : s.width);
   const uint32_t h = static_cast<uint32_t>(s.height < 0 ? -s.height : s.height);
   const uint32_t stride = (w * s.bits + 31) / 32 * 4;
-  const uint32_t offset = 14 + s.infoSize + 4 * static_cast<uint32_t>(s.palette.size()) + s.gapBeforePixels;
+  const uint32_t offset =
+      14 + s.infoSize + 4 * static_cast<uint32_t>(s.palette.size()) + s.gapBeforePixels;
   Bytes b;
   b.push_back('B');
   b.push_back('M');
@@ -105,7 +107,7 @@ inline Bytes WriteBmp(const BmpFixture& fixture) {
 // ---- GIF -------------------------------------------------------------------
 
 struct LzwOptions {
-  int clearEvery = 0;        // emit a clear code after this many codes (0: never by choice)
+  int clearEvery = 0;          // emit a clear code after this many codes (0: never by choice)
   bool deferredClear = false;  // when the table is full keep going without a clear code
   bool endCode = true;
 };
@@ -197,7 +199,7 @@ struct GifImage {
   std::vector<uint8_t> indices;        // width * height, top row first (the writer interlaces)
   int minCodeSize = 0;                 // 0: from the palette size
   LzwOptions lzw;
-  std::optional<Bytes> rawData;        // replaces the LZW bytes (minimum code size byte included)
+  std::optional<Bytes> rawData;  // replaces the LZW bytes (minimum code size byte included)
 };
 
 struct GifFixture {
@@ -224,7 +226,8 @@ inline void PutPalette(Bytes& b, const std::vector<uint32_t>& palette) {
 }
 
 // Rows in the order an interlaced image stores them.
-inline std::vector<uint8_t> InterlaceRows(const std::vector<uint8_t>& indices, int width, int height) {
+inline std::vector<uint8_t> InterlaceRows(const std::vector<uint8_t>& indices, int width,
+                                          int height) {
   std::vector<uint8_t> out;
   const int start[4] = {0, 4, 2, 1}, step[4] = {8, 8, 4, 2};
   for (int pass = 0; pass < 4; ++pass)
@@ -258,14 +261,16 @@ inline Bytes WriteGif(const GifFixture& s) {
     PutLe16(b, im.width);
     PutLe16(b, im.height);
     uint8_t packed = im.interlaced ? 0x40 : 0;
-    if (!im.localPalette.empty()) packed |= static_cast<uint8_t>(0x80 | (PaletteBits(im.localPalette.size()) - 1));
+    if (!im.localPalette.empty())
+      packed |= static_cast<uint8_t>(0x80 | (PaletteBits(im.localPalette.size()) - 1));
     b.push_back(packed);
     if (!im.localPalette.empty()) PutPalette(b, im.localPalette);
     if (im.rawData) {
       b.insert(b.end(), im.rawData->begin(), im.rawData->end());
       continue;
     }
-    const size_t paletteSize = !im.localPalette.empty() ? im.localPalette.size() : s.globalPalette.size();
+    const size_t paletteSize =
+        !im.localPalette.empty() ? im.localPalette.size() : s.globalPalette.size();
     int minCodeSize = im.minCodeSize ? im.minCodeSize : PaletteBits(paletteSize);
     if (minCodeSize < 2) minCodeSize = 2;
     b.push_back(static_cast<uint8_t>(minCodeSize));
@@ -284,7 +289,7 @@ struct PcxFixture {
   unsigned bits = 8;  // 8 or 1
   unsigned version = 5;
   unsigned planes = 1;
-  uint16_t bytesPerLine = 0;  // 0: the smallest even count that holds a row
+  uint16_t bytesPerLine = 0;      // 0: the smallest even count that holds a row
   std::vector<uint32_t> palette;  // 8-bit: 0x00RRGGBB, up to 256 entries
   bool writePalette = true;
   // One value per pixel, top row first: palette index or bit.

@@ -26,8 +26,8 @@ std::vector<uint8_t> MakeExif(const ExifFixture& f) {
       Exiv2::AsciiValue text;
       text.read(std::to_string(*f.orientation));
       data.add(Exiv2::ExifKey("Exif.Image.Orientation"), &text);
-    }
-    else data["Exif.Image.Orientation"] = static_cast<uint16_t>(*f.orientation);
+    } else
+      data["Exif.Image.Orientation"] = static_cast<uint16_t>(*f.orientation);
   }
   if (!f.dateTaken.empty()) data["Exif.Photo.DateTimeOriginal"] = f.dateTaken;
   data["Exif.Photo.PixelXDimension"] = uint32_t{4000};
