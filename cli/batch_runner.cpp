@@ -285,11 +285,14 @@ int RunStamp(const StampOptions& options, std::FILE* err, bool showProgress) {
   } else {
     wmBytes = assets::Emblem();
   }
+  picture::DecodeFailure wmFailure = picture::DecodeFailure::kNone;
   const std::unique_ptr<const canvas::CartoonObject> watermark =
-      MakeWatermarkTemplate(std::move(wmBytes));
+      MakeWatermarkTemplate(std::move(wmBytes), &wmFailure);
   if (!watermark) {
-    std::fprintf(err, "vantrel-stamp: the watermark %s cannot be decoded as a picture\n",
-                 wmName.c_str());
+    const std::string why = wmFailure == picture::DecodeFailure::kNone
+                                ? "cannot be decoded as a picture"
+                                : picture::DecodeFailureText(wmFailure);
+    std::fprintf(err, "vantrel-stamp: the watermark %s: %s\n", wmName.c_str(), why.c_str());
     return kExitUsage;
   }
 

@@ -39,11 +39,13 @@ void ApplyStoredTemplateSettings(CartoonObject& tmpl) {
   tmpl.WriteProperty(CartoonObject::kTrendColor, static_cast<int32_t>(0xFFFFFF));
 }
 
-std::unique_ptr<const CartoonObject> MakeWatermarkTemplate(PictureBytes bytes) {
+std::unique_ptr<const CartoonObject> MakeWatermarkTemplate(PictureBytes bytes,
+                                                           picture::DecodeFailure* failure) {
   auto tmpl = std::make_unique<CartoonObject>();
   ApplyStoredTemplateSettings(*tmpl);
   tmpl->WriteProperty(CartoonObject::kPicture, std::move(bytes));
   tmpl->WriteProperty(CartoonObject::kLayer, shared::kWatermarkLayer);
+  if (failure) *failure = tmpl->PictureFailure();
   if (!tmpl->TemplateImage().usable()) return nullptr;
   return tmpl;
 }

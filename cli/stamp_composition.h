@@ -12,6 +12,7 @@
 #include "canvas/cartoon_object.h"
 #include "cli/stamp_options.h"
 #include "picture/band_writers.h"
+#include "picture/decode.h"
 #include "picture/image.h"
 #include "shared/canvas_settings.h"
 
@@ -52,8 +53,10 @@ void ApplyStoredTemplateSettings(canvas::CartoonObject& tmpl);
 
 // The watermark's template: the stored settings, the watermark's bytes,
 // the watermark's layer. Decoded once; CreateObject only reads it, so one template serves
-// every picture of a batch at once. Null when the bytes do not decode.
-std::unique_ptr<const canvas::CartoonObject> MakeWatermarkTemplate(picture::PictureBytes bytes);
+// every picture of a batch at once. Null when the bytes do not decode; then
+// *failure (when given) says why.
+std::unique_ptr<const canvas::CartoonObject> MakeWatermarkTemplate(
+    picture::PictureBytes bytes, picture::DecodeFailure* failure = nullptr);
 
 // The background's template: the stored settings, no transparent colour (so
 // its own black pixels stay), the background's bytes, layer 1.

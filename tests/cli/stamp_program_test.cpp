@@ -179,10 +179,16 @@ TEST_F(StampProgram, BadWatermarkExitsTwoNamingItAndWritesNothing) {
     png.resize(png.size() / 2);
     return png;
   }());
-  for (const std::string& wm : {Path("missing.png"), junk, truncated}) {
+  const std::pair<std::string, const char*> cases[] = {
+      {Path("missing.png"), "cannot be read"},
+      {junk, "not a picture of a kind we read"},
+      {truncated, "damaged or cut short"},
+  };
+  for (const auto& [wm, reason] : cases) {
     const RunResult r = Run({"-w", wm, "-o", Path("out.bmp"), bg});
     EXPECT_EQ(r.exitCode, 2) << wm;
     EXPECT_NE(r.err.find(wm), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(reason), std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists(Path("out.bmp"))) << wm;
   }
 }
