@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "picture/image.h"
-#include "picture/jpeg_stream_checks.h"
+#include "picture/jpeg_reading.h"
 
 namespace vantrel::picture {
 
@@ -28,9 +28,7 @@ constexpr size_t kMemoryPiece = 4096;
 // Bytes read from a file per fill.
 constexpr size_t kFilePiece = size_t{64} << 10;
 
-const JOCTET kEndOfImage[2] = {0xFF, JPEG_EOI};
-
-enum class Output { kBgrx, kCmyk, kCmykInverted, kFirstComponent };
+using detail::JpegOutput;
 
 }  // namespace
 
@@ -53,7 +51,7 @@ struct JpegBandJob {
   bool handedPiece = false;
   bool fileEnded = false;
   DecodeFailure failure = DecodeFailure::kNone;  // why the last Open or ReadRows gave false
-  Output output = Output::kBgrx;
+  JpegOutput output = JpegOutput::kBgrx;
   JDIMENSION width = 0;
   JDIMENSION height = 0;
   JSAMPLE* scratch = nullptr;  // one row of samples for non-word outputs
@@ -72,19 +70,11 @@ JpegBandJob* JobOf(j_decompress_ptr cinfo) { return JobOf(reinterpret_cast<j_com
 [[noreturn]] void ErrorExit(j_common_ptr cinfo) {
   FailWith(cinfo, detail::JpegFailureOfMessage(cinfo->err->msg_code));
 }
-void EmitMessageSilently(j_common_ptr, int) {}
-void OutputMessageSilently(j_common_ptr) {}
 
 void LimitScans(j_common_ptr cinfo) {
-  auto* dinfo = reinterpret_cast<j_decompress_ptr>(cinfo);
-  const uint64_t scans = static_cast<uint64_t>(dinfo->input_scan_number > 0 ? dinfo->input_scan_number : 0);
-  const uint64_t pixels = uint64_t{dinfo->image_width} * dinfo->image_height;
-  if (scans > kLimits.scans || (pixels != 0 && scans > kLimits.scanPixels / pixels))
+  if (detail::JpegScansOverLimit(reinterpret_cast<j_decompress_ptr>(cinfo), kLimits))
     FailWith(cinfo, DecodeFailure::kTooLarge);
 }
-
-void InitSource(j_decompress_ptr) {}
-void TermSource(j_decompress_ptr) {}
 
 // Once the bytes are spent: an end-of-image marker, so a stream cut short
 // decodes with what the library yields; a stream with no bytes at all is an
@@ -92,8 +82,7 @@ void TermSource(j_decompress_ptr) {}
 boolean EndOfInput(j_decompress_ptr cinfo) {
   JpegBandJob* job = JobOf(cinfo);
   if (!job->handedPiece) FailWith(reinterpret_cast<j_common_ptr>(cinfo), DecodeFailure::kDamaged);
-  job->source.next_input_byte = kEndOfImage;
-  job->source.bytes_in_buffer = sizeof kEndOfImage;
+  detail::HandJpegEndOfImage(&job->source);
   return TRUE;
 }
 
@@ -112,15 +101,7 @@ boolean FillFromMemory(j_decompress_ptr cinfo) {
 
 void SkipInMemory(j_decompress_ptr cinfo, long count) {
   JpegBandJob* job = JobOf(cinfo);
-  if (count <= 0) return;
-  size_t n = static_cast<size_t>(count);
-  if (n <= job->source.bytes_in_buffer) {
-    job->source.next_input_byte += n;
-    job->source.bytes_in_buffer -= n;
-    return;
-  }
-  n -= job->source.bytes_in_buffer;
-  job->source.bytes_in_buffer = 0;
+  size_t n = detail::SkipJpegBuffered(&job->source, count);
   job->pos += n < job->size - job->pos ? n : job->size - job->pos;
 }
 
@@ -151,15 +132,7 @@ boolean FillFromFile(j_decompress_ptr cinfo) {
 
 void SkipInFile(j_decompress_ptr cinfo, long count) {
   JpegBandJob* job = JobOf(cinfo);
-  if (count <= 0) return;
-  size_t n = static_cast<size_t>(count);
-  if (n <= job->source.bytes_in_buffer) {
-    job->source.next_input_byte += n;
-    job->source.bytes_in_buffer -= n;
-    return;
-  }
-  n -= job->source.bytes_in_buffer;
-  job->source.bytes_in_buffer = 0;
+  size_t n = detail::SkipJpegBuffered(&job->source, count);
   // Pieces are read and dropped: the descriptor need not be seekable.
   while (n > 0) {
     const size_t got = ReadPiece(job, job->piece, n < kFilePiece ? n : kFilePiece);
@@ -170,17 +143,9 @@ void SkipInFile(j_decompress_ptr cinfo, long count) {
 
 bool CreateDecompressor(JpegBandJob* job) {
   if (setjmp(job->jump)) return false;
-  job->cinfo.err = jpeg_std_error(&job->errorManager);
-  job->errorManager.error_exit = ErrorExit;
-  job->errorManager.emit_message = EmitMessageSilently;
-  job->errorManager.output_message = OutputMessageSilently;
-  job->cinfo.client_data = job;
   job->created = true;  // destroying a half-created decompressor is safe
-  jpeg_create_decompress(&job->cinfo);
-  job->cinfo.mem->max_memory_to_use = static_cast<long>(kLimits.decoderMemory);
-  job->source.init_source = InitSource;
-  job->source.resync_to_restart = jpeg_resync_to_restart;
-  job->source.term_source = TermSource;
+  detail::CreateJpegDecompressor(&job->cinfo, &job->errorManager, ErrorExit, job, kLimits);
+  detail::SetUpJpegSource(&job->source);
   job->cinfo.src = &job->source;
   job->progress.progress_monitor = LimitScans;
   job->cinfo.progress = &job->progress;
@@ -207,20 +172,7 @@ bool ReadHeader(JpegBandJob* job) {
   const uint8_t* end = next + job->source.bytes_in_buffer;
   if (job->data && next >= job->data && next <= job->data + job->size) end = job->data + job->size;
   if (detail::ScanDataAt(next, end) == detail::ScanData::kNone) return false;
-  switch (job->cinfo.num_components) {
-    case 1:
-    case 3:
-      job->cinfo.out_color_space = JCS_EXT_BGRX;
-      job->output = Output::kBgrx;
-      break;
-    case 4:
-      job->cinfo.out_color_space = JCS_CMYK;
-      job->output = job->cinfo.saw_Adobe_marker ? Output::kCmykInverted : Output::kCmyk;
-      break;
-    default:
-      job->output = Output::kFirstComponent;
-      break;
-  }
+  job->output = detail::ChooseJpegOutput(&job->cinfo);
   return true;
 }
 
@@ -228,62 +180,15 @@ bool StartDecompress(JpegBandJob* job) {
   if (setjmp(job->jump)) return false;
   jpeg_start_decompress(&job->cinfo);
   job->failure = DecodeFailure::kUnsupported;  // a layout the library should not give
-  if (job->cinfo.output_width != job->width || job->cinfo.output_height != job->height) return false;
-  const int components = job->cinfo.output_components;
-  if (job->output == Output::kFirstComponent ? components < 1 : components != 4) return false;
+  if (!detail::JpegLayoutAsChosen(&job->cinfo, job->width, job->height, job->output)) return false;
   job->failure = DecodeFailure::kNone;
   return true;
 }
 
-uint32_t RoundedProduct(uint32_t a, uint32_t b) { return (a * b + 127) / 255; }
-
-void ConvertRow(const JSAMPLE* samples, int components, Output output, uint32_t* row, size_t width) {
-  for (size_t x = 0; x < width; ++x, samples += components) {
-    uint32_t r, g, b;
-    if (output == Output::kFirstComponent) {
-      r = g = b = samples[0];
-    } else {
-      uint32_t c = samples[0], m = samples[1], y = samples[2], k = samples[3];
-      if (output == Output::kCmyk) {
-        c = 255 - c;
-        m = 255 - m;
-        y = 255 - y;
-        k = 255 - k;
-      }
-      r = RoundedProduct(c, k);
-      g = RoundedProduct(m, k);
-      b = RoundedProduct(y, k);
-    }
-    row[x] = (r << 16) | (g << 8) | b;
-  }
-}
-
 bool ReadJobRows(JpegBandJob* job, uint32_t* pixels, JDIMENSION count) {
   if (setjmp(job->jump)) return false;
-  const size_t width = job->width;
-  JSAMPROW rows[16];
-  JDIMENSION done = 0;
-  while (done < count) {
-    if (job->output == Output::kBgrx) {
-      JDIMENSION want = count - done;
-      if (want > 16) want = 16;
-      for (JDIMENSION i = 0; i < want; ++i)
-        rows[i] = reinterpret_cast<JSAMPROW>(pixels + (done + i) * width);
-      const JDIMENSION got = jpeg_read_scanlines(&job->cinfo, rows, want);
-      if (got == 0) return false;
-      for (JDIMENSION i = 0; i < got; ++i) {
-        uint32_t* row = pixels + (done + i) * width;
-        for (size_t x = 0; x < width; ++x) row[x] &= 0x00FFFFFFu;
-      }
-      done += got;
-    } else {
-      rows[0] = job->scratch;
-      if (jpeg_read_scanlines(&job->cinfo, rows, 1) != 1) return false;
-      ConvertRow(job->scratch, job->cinfo.output_components, job->output, pixels + done * width, width);
-      ++done;
-    }
-  }
-  return true;
+  return detail::ReadJpegRowsInto(&job->cinfo, job->output, pixels, job->width, count,
+                                  job->scratch);
 }
 
 }  // namespace
@@ -345,7 +250,7 @@ bool JpegBandReader::Begin() {
     return false;
   }
   job_->begun = true;
-  const size_t need = job_->output == Output::kBgrx
+  const size_t need = job_->output == JpegOutput::kBgrx
                           ? 0
                           : size_t{job_->width} * static_cast<size_t>(job_->cinfo.output_components);
   if (need > job_->scratchSize) {
