@@ -220,6 +220,41 @@ JDIMENSION BlockRow(const jpeg_decompress_struct& src, int c, int64_t y) {
   return static_cast<JDIMENSION>(y / (int64_t{src.max_v_samp_factor} * DCTSIZE) * src.comp_info[c].v_samp_factor);
 }
 
+// The small JPEG of a w x h area that DecodeArea and EncodeBlocks write
+// into the job's buffer, with the background's tables and sampling, and
+// the decompressor that reads it back. Called after setjmp.
+jpeg_compress_struct& StartAreaEncoder(Job* job, int64_t w, int64_t h) {
+  jpeg_compress_struct& c = job->enc;
+  Attach(job, reinterpret_cast<j_common_ptr>(&c));
+  job->encCreated = true;
+  jpeg_create_compress(&c);
+  jpeg_mem_dest(&c, &job->buffer, &job->bufferSize);
+  jpeg_copy_critical_parameters(&job->src, &c);
+  c.image_width = static_cast<JDIMENSION>(w);
+  c.image_height = static_cast<JDIMENSION>(h);
+  return c;
+}
+void FinishAreaEncoder(Job* job) {
+  jpeg_finish_compress(&job->enc);
+  jpeg_destroy_compress(&job->enc);
+  job->encCreated = false;
+}
+jpeg_decompress_struct& OpenAreaDecoder(Job* job) {
+  jpeg_decompress_struct& d = job->dec;
+  Attach(job, reinterpret_cast<j_common_ptr>(&d));
+  job->decCreated = true;
+  jpeg_create_decompress(&d);
+  jpeg_mem_src(&d, job->buffer, job->bufferSize);
+  jpeg_read_header(&d, TRUE);
+  return d;
+}
+void CloseAreaDecoder(Job* job) {
+  jpeg_finish_decompress(&job->dec);
+  jpeg_destroy_decompress(&job->dec);
+  job->decCreated = false;
+  FreeBuffer(job);
+}
+
 // Decodes the MCU-aligned rectangle area of the background into out
 // (area's width x height words) by way of a small JPEG of its blocks.
 bool DecodeArea(Job* job, const PixelRect* area, uint32_t* out) {
@@ -227,14 +262,7 @@ bool DecodeArea(Job* job, const PixelRect* area, uint32_t* out) {
   jpeg_decompress_struct& src = job->src;
   const int64_t w = area->right - area->left, h = area->bottom - area->top;
   {
-    jpeg_compress_struct& c = job->enc;
-    Attach(job, reinterpret_cast<j_common_ptr>(&c));
-    job->encCreated = true;
-    jpeg_create_compress(&c);
-    jpeg_mem_dest(&c, &job->buffer, &job->bufferSize);
-    jpeg_copy_critical_parameters(&src, &c);
-    c.image_width = static_cast<JDIMENSION>(w);
-    c.image_height = static_cast<JDIMENSION>(h);
+    jpeg_compress_struct& c = StartAreaEncoder(job, w, h);
     jvirt_barray_ptr arrays[MAX_COMPONENTS];
     for (int ci = 0; ci < src.num_components; ++ci) {
       const jpeg_component_info& comp = src.comp_info[ci];
@@ -261,16 +289,9 @@ bool DecodeArea(Job* job, const PixelRect* area, uint32_t* out) {
         std::memcpy(to[0], from[0] + x0, sizeof(JBLOCK) * copy);
       }
     }
-    jpeg_finish_compress(&c);
-    jpeg_destroy_compress(&c);
-    job->encCreated = false;
+    FinishAreaEncoder(job);
   }
-  jpeg_decompress_struct& d = job->dec;
-  Attach(job, reinterpret_cast<j_common_ptr>(&d));
-  job->decCreated = true;
-  jpeg_create_decompress(&d);
-  jpeg_mem_src(&d, job->buffer, job->bufferSize);
-  jpeg_read_header(&d, TRUE);
+  jpeg_decompress_struct& d = OpenAreaDecoder(job);
   d.out_color_space = JCS_EXT_BGRX;
   jpeg_start_decompress(&d);
   if (d.output_width != static_cast<JDIMENSION>(w) || d.output_height != static_cast<JDIMENSION>(h) ||
@@ -289,10 +310,7 @@ bool DecodeArea(Job* job, const PixelRect* area, uint32_t* out) {
       return false;
     }
   }
-  jpeg_finish_decompress(&d);
-  jpeg_destroy_decompress(&d);
-  job->decCreated = false;
-  FreeBuffer(job);
+  CloseAreaDecoder(job);
   return true;
 }
 
@@ -304,14 +322,7 @@ bool EncodeBlocks(Job* job, const PixelRect* blocks, const uint32_t* pixels, con
   jpeg_decompress_struct& src = job->src;
   const int64_t w = blocks->right - blocks->left, h = blocks->bottom - blocks->top;
   {
-    jpeg_compress_struct& c = job->enc;
-    Attach(job, reinterpret_cast<j_common_ptr>(&c));
-    job->encCreated = true;
-    jpeg_create_compress(&c);
-    jpeg_mem_dest(&c, &job->buffer, &job->bufferSize);
-    jpeg_copy_critical_parameters(&src, &c);
-    c.image_width = static_cast<JDIMENSION>(w);
-    c.image_height = static_cast<JDIMENSION>(h);
+    jpeg_compress_struct& c = StartAreaEncoder(job, w, h);
     c.in_color_space = JCS_EXT_BGRX;
     c.input_components = 4;
     jpeg_start_compress(&c, TRUE);
@@ -320,16 +331,9 @@ bool EncodeBlocks(Job* job, const PixelRect* blocks, const uint32_t* pixels, con
           const_cast<uint32_t*>(pixels + static_cast<size_t>(c.next_scanline) * static_cast<size_t>(w)));
       jpeg_write_scanlines(&c, &row, 1);
     }
-    jpeg_finish_compress(&c);
-    jpeg_destroy_compress(&c);
-    job->encCreated = false;
+    FinishAreaEncoder(job);
   }
-  jpeg_decompress_struct& d = job->dec;
-  Attach(job, reinterpret_cast<j_common_ptr>(&d));
-  job->decCreated = true;
-  jpeg_create_decompress(&d);
-  jpeg_mem_src(&d, job->buffer, job->bufferSize);
-  jpeg_read_header(&d, TRUE);
+  jpeg_decompress_struct& d = OpenAreaDecoder(job);
   jvirt_barray_ptr* encoded = jpeg_read_coefficients(&d);
   for (int ci = 0; ci < src.num_components; ++ci) {
     const jpeg_component_info& comp = src.comp_info[ci];
@@ -359,10 +363,7 @@ bool EncodeBlocks(Job* job, const PixelRect* blocks, const uint32_t* pixels, con
       }
     }
   }
-  jpeg_finish_decompress(&d);
-  jpeg_destroy_decompress(&d);
-  job->decCreated = false;
-  FreeBuffer(job);
+  CloseAreaDecoder(job);
   return true;
 }
 
