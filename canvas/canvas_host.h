@@ -2,6 +2,7 @@
 // this with its toolkit; tests implement it with a recording fake.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -19,6 +20,18 @@ struct ClientRect {
   bool empty() const { return right <= left || bottom <= top; }
   friend bool operator==(const ClientRect&, const ClientRect&) = default;
 };
+
+// The part of the width x height request at (x, y) that lies in a client
+// area of clientWidth x clientHeight; the sums are taken in 64 bits.
+inline ClientRect ClipToClient(int32_t x, int32_t y, int32_t width, int32_t height,
+                               int32_t clientWidth, int32_t clientHeight) {
+  ClientRect rect;
+  rect.left = static_cast<int32_t>(std::clamp<int64_t>(x, 0, clientWidth));
+  rect.top = static_cast<int32_t>(std::clamp<int64_t>(y, 0, clientHeight));
+  rect.right = static_cast<int32_t>(std::clamp<int64_t>(int64_t{x} + width, 0, clientWidth));
+  rect.bottom = static_cast<int32_t>(std::clamp<int64_t>(int64_t{y} + height, 0, clientHeight));
+  return rect;
+}
 
 class CanvasHost {
  public:

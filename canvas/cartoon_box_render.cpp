@@ -174,11 +174,7 @@ picture::PictureBytes CartoonBox::CaptureRegion(int32_t x, int32_t y, int32_t wi
                                        uint32_t colour) {
   int32_t cw = 0, ch = 0;
   impl_->ClientSize(&cw, &ch);
-  ClientRect rect;
-  rect.left = static_cast<int32_t>(std::clamp<int64_t>(x, 0, cw));
-  rect.top = static_cast<int32_t>(std::clamp<int64_t>(y, 0, ch));
-  rect.right = static_cast<int32_t>(std::clamp<int64_t>(int64_t{x} + width, 0, cw));
-  rect.bottom = static_cast<int32_t>(std::clamp<int64_t>(int64_t{y} + height, 0, ch));
+  const ClientRect rect = ClipToClient(x, y, width, height, cw, ch);
   if (rect.empty()) return {};
   const int32_t w = rect.right - rect.left, h = rect.bottom - rect.top;
   if (!picture::FrameSizeAllowed(w, h)) return {};

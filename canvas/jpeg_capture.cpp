@@ -72,11 +72,7 @@ std::vector<uint8_t> CaptureRegionAsJpeg(CartoonBox& box, int32_t x, int32_t y,
                                          int32_t width, int32_t height, int32_t quality,
                                          const std::string& metadataFrom) {
   const int32_t cw = box.ClientWidth(), ch = box.ClientHeight();
-  ClientRect rect;
-  rect.left = static_cast<int32_t>(std::clamp<int64_t>(x, 0, cw));
-  rect.top = static_cast<int32_t>(std::clamp<int64_t>(y, 0, ch));
-  rect.right = static_cast<int32_t>(std::clamp<int64_t>(int64_t{x} + width, 0, cw));
-  rect.bottom = static_cast<int32_t>(std::clamp<int64_t>(int64_t{y} + height, 0, ch));
+  const ClientRect rect = ClipToClient(x, y, width, height, cw, ch);
   if (rect.empty()) return {};
   try {
     CanvasRows rows(box, rect);
