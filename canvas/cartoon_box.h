@@ -62,6 +62,14 @@ struct ObjectView {
   uint32_t expiry = 0;
   const picture::CanvasImage* currentImage = nullptr;  // null: no image
   const picture::CanvasImage* sourceImage = nullptr;   // null: no image
+
+  // The frame of currentImage that the canvas draws: frameIndex, or the
+  // first frame when frameIndex is past the last. Only for a usable
+  // currentImage.
+  const picture::ImageFrame& shownFrame() const {
+    const size_t index = static_cast<size_t>(frameIndex);
+    return currentImage->frames[index < currentImage->frames.size() ? index : 0];
+  }
 };
 
 class CartoonBox {

@@ -120,8 +120,7 @@ std::vector<uint8_t> StampJpegBlocksOnCanvas(canvas::CartoonBox& box, const std:
   if (wm && wm->visible && wm->currentImage && wm->currentImage->usable()) {
     if (wm->layer <= bg->layer) return {};  // under the background, or drawn in creation order
     const picture::CanvasImage& image = *wm->currentImage;
-    const size_t index = static_cast<size_t>(wm->frameIndex);
-    const picture::ImageFrame& frame = image.frames[index < image.frames.size() ? index : 0];
+    const picture::ImageFrame& frame = wm->shownFrame();
     pixels = frame.pixels.data();
     w = image.width;
     h = image.height;

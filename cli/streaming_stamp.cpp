@@ -20,8 +20,7 @@ bool PreparedWatermark::Prepare(const canvas::CartoonObject& watermark, int32_t 
   pixels_ = nullptr;
   if (!view || !view->currentImage || !view->currentImage->usable()) return false;
   const picture::CanvasImage& image = *view->currentImage;
-  const size_t index = static_cast<size_t>(view->frameIndex);
-  const picture::ImageFrame& frame = image.frames[index < image.frames.size() ? index : 0];
+  const picture::ImageFrame& frame = view->shownFrame();
   pixels_ = frame.pixels.data();
   width_ = image.width;
   height_ = image.height;
