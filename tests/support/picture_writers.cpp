@@ -89,21 +89,29 @@ bool WritePngInto(const PngFixture* fixture, png_bytep* rows, std::vector<uint8_
   return true;
 }
 
+[[noreturn]] void JpegJumpBack(j_common_ptr cinfo);
+void JpegQuiet(j_common_ptr, int) {}
+
+// The library's errors jump back to jump, its warnings are dropped.
 struct JpegErrorJump {
   jpeg_error_mgr pub;
   std::jmp_buf jump;
+
+  jpeg_error_mgr* Quiet() {
+    jpeg_std_error(&pub);
+    pub.error_exit = JpegJumpBack;
+    pub.emit_message = JpegQuiet;
+    return &pub;
+  }
 };
 [[noreturn]] void JpegJumpBack(j_common_ptr cinfo) {
   std::longjmp(reinterpret_cast<JpegErrorJump*>(cinfo->err)->jump, 1);
 }
-void JpegQuiet(j_common_ptr, int) {}
 
 bool WriteJpegInto(const JpegFixture* fixture, unsigned char** buffer, unsigned long* size) {
   jpeg_compress_struct cinfo;
   JpegErrorJump error;
-  cinfo.err = jpeg_std_error(&error.pub);
-  error.pub.error_exit = JpegJumpBack;
-  error.pub.emit_message = JpegQuiet;
+  cinfo.err = error.Quiet();
   if (setjmp(error.jump)) {
     jpeg_destroy_compress(&cinfo);
     return false;
@@ -155,9 +163,7 @@ bool ReadJpegRgbInto(const std::vector<uint8_t>* file, std::vector<uint8_t>* out
                      uint32_t* width, uint32_t* height) {
   jpeg_decompress_struct cinfo;
   JpegErrorJump error;
-  cinfo.err = jpeg_std_error(&error.pub);
-  error.pub.error_exit = JpegJumpBack;
-  error.pub.emit_message = JpegQuiet;
+  cinfo.err = error.Quiet();
   if (setjmp(error.jump)) {
     jpeg_destroy_decompress(&cinfo);
     return false;
@@ -182,9 +188,7 @@ bool ReadJpegRgbInto(const std::vector<uint8_t>* file, std::vector<uint8_t>* out
 bool ReadCoefficientsInto(const std::vector<uint8_t>* file, JpegCoefficients* out) {
   jpeg_decompress_struct cinfo;
   JpegErrorJump error;
-  cinfo.err = jpeg_std_error(&error.pub);
-  error.pub.error_exit = JpegJumpBack;
-  error.pub.emit_message = JpegQuiet;
+  cinfo.err = error.Quiet();
   if (setjmp(error.jump)) {
     jpeg_destroy_decompress(&cinfo);
     return false;
@@ -220,9 +224,7 @@ bool ReadCoefficientsInto(const std::vector<uint8_t>* file, JpegCoefficients* ou
 bool ReadMarkersInto(const std::vector<uint8_t>* file, std::vector<std::pair<int, std::vector<uint8_t>>>* out) {
   jpeg_decompress_struct cinfo;
   JpegErrorJump error;
-  cinfo.err = jpeg_std_error(&error.pub);
-  error.pub.error_exit = JpegJumpBack;
-  error.pub.emit_message = JpegQuiet;
+  cinfo.err = error.Quiet();
   if (setjmp(error.jump)) {
     jpeg_destroy_decompress(&cinfo);
     return false;
