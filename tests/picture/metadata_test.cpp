@@ -59,6 +59,15 @@ FixtureMetadata FullMetadata() {
   return {testing::MakeExif(exif), testing::MakeXmp(6, true), testing::MakeIccProfile("RGB ", 7)};
 }
 
+// A background picture's metadata that holds all of stored.
+PictureMetadata BackgroundWith(const FixtureMetadata& stored) {
+  PictureMetadata background;
+  background.exif = stored.exif;
+  background.xmp = stored.xmp;
+  background.icc = stored.icc;
+  return background;
+}
+
 // ---- reading ----------------------------------------------------------------
 
 TEST(JpegQualityEstimate, QualityOfLibjpegTablesIsFoundAgain) {
@@ -171,10 +180,7 @@ TEST(PictureMetadataRead, JpegCutShortStillGivesItsExif) {
 
 TEST(MetadataEdit, OutputExifIsUprightWithoutThumbnailAndWithItsSize) {
   const FixtureMetadata stored = FullMetadata();
-  PictureMetadata background;
-  background.exif = stored.exif;
-  background.xmp = stored.xmp;
-  background.icc = stored.icc;
+  const PictureMetadata background = BackgroundWith(stored);
   const OutputMetadata out = EditMetadataForOutput(background, {}, 3000, 4000);
   auto tags = testing::ReadExifTags(out.exif);
   EXPECT_EQ(tags["Exif.Image.Orientation"], "1");
@@ -201,10 +207,7 @@ TEST(MetadataEdit, KeptOrientationStaysForPixelsAsStored) {
 
 TEST(MetadataEdit, StripGpsRemovesOnlyThePosition) {
   const FixtureMetadata stored = FullMetadata();
-  PictureMetadata background;
-  background.exif = stored.exif;
-  background.xmp = stored.xmp;
-  background.icc = stored.icc;
+  const PictureMetadata background = BackgroundWith(stored);
   MetadataChoice choice;
   choice.stripGps = true;
   const OutputMetadata out = EditMetadataForOutput(background, choice, 3000, 4000);
@@ -224,10 +227,7 @@ TEST(MetadataEdit, StripGpsRemovesOnlyThePosition) {
 
 TEST(MetadataEdit, StripKeepsNothing) {
   const FixtureMetadata stored = FullMetadata();
-  PictureMetadata background;
-  background.exif = stored.exif;
-  background.xmp = stored.xmp;
-  background.icc = stored.icc;
+  const PictureMetadata background = BackgroundWith(stored);
   MetadataChoice choice;
   choice.strip = true;
   EXPECT_TRUE(EditMetadataForOutput(background, choice, 3000, 4000).empty());
@@ -296,10 +296,7 @@ class MetadataWriteTest : public ::testing::TestWithParam<ReadCase> {};
 
 TEST_P(MetadataWriteTest, WrittenMetadataReadsBack) {
   const FixtureMetadata stored = FullMetadata();
-  PictureMetadata background;
-  background.exif = stored.exif;
-  background.xmp = stored.xmp;
-  background.icc = stored.icc;
+  const PictureMetadata background = BackgroundWith(stored);
   const OutputMetadata out = EditMetadataForOutput(background, {}, 40, 24);
   WriteOptions options;
   options.metadata = &out;
