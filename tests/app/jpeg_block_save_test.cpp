@@ -17,23 +17,12 @@
 #include "tests/support/case_names.h"
 #include "tests/support/metadata_fixtures.h"
 #include "tests/support/picture_writers.h"
+#include "tests/support/sized_canvas_host.h"
 
 namespace vantrel::app {
 namespace {
 
-class SaveHost : public canvas::CanvasHost {
- public:
-  int32_t w = 0, h = 0;
-  void InvalidateRect(const canvas::ClientRect&) override {}
-  void RepaintPendingNow() override {}
-  uint32_t TickMs() override { return 0; }
-  bool IsPointerOverCanvas() override { return false; }
-  bool WindowExists() override { return true; }
-  uint32_t FaceColour() override { return 0xEFEFEF; }
-  void ControlSize(int32_t* width, int32_t* height) override { *width = w; *height = h; }
-  void RaiseEvent(int32_t, std::span<const int32_t>) override {}
-  void PlaySound(const picture::PictureBytes&) override {}
-};
+using SaveHost = vantrel::testing::SizedCanvasHost;
 
 constexpr int32_t kW = 150, kH = 110;
 

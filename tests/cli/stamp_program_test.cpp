@@ -20,6 +20,7 @@
 #include "picture/blend.h"
 #include "picture/image.h"
 #include "tests/cli/test_pictures.h"
+#include "tests/support/sized_canvas_host.h"
 
 namespace vantrel::cli {
 namespace {
@@ -35,11 +36,11 @@ struct RunResult {
   std::string out;
 };
 
-class StampProgram : public testing::Test {
+class StampProgram : public ::testing::Test {
  protected:
   void SetUp() override {
-    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::path(testing::TempDir()) /
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    dir_ = fs::path(::testing::TempDir()) /
            (std::string("stamp_") + info->test_suite_name() + "_" + info->name() + "_" +
             std::to_string(getpid()));
     fs::remove_all(dir_);
@@ -103,19 +104,7 @@ Rgba WatermarkPixel(int32_t x, int32_t y) {
 
 // What the window saves, built here through the canvas API alone: canvas
 // resized to the background, one template, the window's order of writes.
-class WindowLikeHost : public canvas::CanvasHost {
- public:
-  int32_t w = 0, h = 0;
-  void InvalidateRect(const canvas::ClientRect&) override {}
-  void RepaintPendingNow() override {}
-  uint32_t TickMs() override { return 0; }
-  bool IsPointerOverCanvas() override { return false; }
-  bool WindowExists() override { return true; }
-  uint32_t FaceColour() override { return 0xEFEFEF; }
-  void ControlSize(int32_t* width, int32_t* height) override { *width = w; *height = h; }
-  void RaiseEvent(int32_t, std::span<const int32_t>) override {}
-  void PlaySound(const picture::PictureBytes&) override {}
-};
+using WindowLikeHost = vantrel::testing::SizedCanvasHost;
 
 std::vector<uint8_t> WindowSave(const std::vector<uint8_t>& background,
                                 const std::vector<uint8_t>& watermark, int32_t x, int32_t y,
@@ -283,7 +272,7 @@ struct IdentityCase {
 };
 void PrintTo(const IdentityCase& c, std::ostream* os) { *os << c.name; }
 
-class WindowIdentity : public StampProgram, public testing::WithParamInterface<IdentityCase> {};
+class WindowIdentity : public StampProgram, public ::testing::WithParamInterface<IdentityCase> {};
 
 TEST_P(WindowIdentity, BmpEqualsTheCanvasCaptureOfTheWindowSetup) {
   const IdentityCase& c = GetParam();
@@ -310,7 +299,7 @@ TEST_P(WindowIdentity, BmpEqualsTheCanvasCaptureOfTheWindowSetup) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, WindowIdentity,
-    testing::Values(IdentityCase{"Opaque", 97, 61, 10, 5, 50},
+    ::testing::Values(IdentityCase{"Opaque", 97, 61, 10, 5, 50},
                     IdentityCase{"OpaqueCutTopLeft", 97, 61, -7, -9, 0},
                     IdentityCase{"OpaqueCutBottomRight", 97, 61, 90, 55, 30},
                     IdentityCase{"OpaqueInvisible", 97, 61, 3, 3, 100},
@@ -375,7 +364,7 @@ struct AnchorCase {
 };
 void PrintTo(const AnchorCase& c, std::ostream* os) { *os << c.name; }
 
-class AnchorOutput : public StampProgram, public testing::WithParamInterface<AnchorCase> {};
+class AnchorOutput : public StampProgram, public ::testing::WithParamInterface<AnchorCase> {};
 
 // A 7 x 5 red watermark on a 36 x 28 BMP: the free space 29 x 23 is odd, so
 // centring rounds down.
@@ -411,7 +400,7 @@ TEST_P(AnchorOutput, PlacesTheWatermarkRectangle) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, AnchorOutput,
-    testing::Values(
+    ::testing::Values(
         AnchorCase{"Default", {}, 0, 0, 7, 5},
         AnchorCase{"TopLeft", {"-g", "top-left", "--margin", "2"}, 2, 2, 9, 7},
         AnchorCase{"Top", {"-g", "top", "--margin", "2"}, 14, 2, 21, 7},
