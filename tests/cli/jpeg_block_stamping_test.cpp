@@ -186,13 +186,7 @@ INSTANTIATE_TEST_SUITE_P(Orientations, WatermarkBlocksTest, ::testing::ValuesIn(
 
 class JpegToJpeg : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::path(::testing::TempDir()) / (std::string("blocks_") + info->test_suite_name() +
-                                             "_" + info->name() + "_" + std::to_string(getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
+  void SetUp() override { dir_ = test::FreshTestDirectory("blocks_"); }
   void TearDown() override { fs::remove_all(dir_); }
   std::string Path(const std::string& name) const { return (dir_ / name).string(); }
 

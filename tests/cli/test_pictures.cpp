@@ -1,6 +1,9 @@
 #include "tests/cli/test_pictures.h"
 #include "tests/support/picture_writers.h"
 
+#include <gtest/gtest.h>
+#include <unistd.h>
+
 #include <csetjmp>
 #include <cstdio>
 #include <fstream>
@@ -215,6 +218,16 @@ Picture ReadJpeg(const std::vector<uint8_t>& bytes) {
   for (size_t i = 0; i < p.pixels.size(); ++i)
     p.pixels[i] = Rgb{rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]};
   return p;
+}
+
+std::filesystem::path FreshTestDirectory(const std::string& prefix) {
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  const std::filesystem::path dir =
+      std::filesystem::path(::testing::TempDir()) /
+      (prefix + info->test_suite_name() + "_" + info->name() + "_" + std::to_string(getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  return dir;
 }
 
 }  // namespace vantrel::cli::test

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -27,6 +28,11 @@ struct Picture {
 
 using RgbFn = std::function<Rgb(int32_t x, int32_t y)>;
 using RgbaFn = std::function<Rgba(int32_t x, int32_t y)>;
+
+// An empty directory of its own for the running test: prefix, the test's
+// suite and name and the process id, under the test framework's temporary
+// directory. Whatever an earlier run left there is removed first.
+std::filesystem::path FreshTestDirectory(const std::string& prefix);
 
 std::vector<uint8_t> ReadAll(const std::string& path);
 void WriteAll(const std::string& path, const std::vector<uint8_t>& bytes);
