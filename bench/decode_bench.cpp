@@ -26,7 +26,10 @@ namespace {
 using vantrel::testing::JpegFixture;
 using vantrel::testing::PngFixture;
 
-struct Size { uint32_t w, h; const char* name; };
+struct Size {
+  uint32_t w, h;
+  const char* name;
+};
 const Size kSizes[] = {{4000, 3000, "12MP"}, {8000, 6000, "48MP"}};
 
 // A smooth photo-like picture: broad colour waves with a little noise.
@@ -122,7 +125,9 @@ struct JpegJump {
   jpeg_error_mgr pub;
   std::jmp_buf jump;
 };
-[[noreturn]] void JumpBack(j_common_ptr c) { std::longjmp(reinterpret_cast<JpegJump*>(c->err)->jump, 1); }
+[[noreturn]] void JumpBack(j_common_ptr c) {
+  std::longjmp(reinterpret_cast<JpegJump*>(c->err)->jump, 1);
+}
 
 // libjpeg's plain decode to RGB rows.
 bool PlainJpegRgb(const std::vector<uint8_t>* file, uint8_t* out) {
@@ -224,15 +229,15 @@ void PlainPngBench(benchmark::State& state, Size size) {
 void RegisterAll() {
   for (const Size& s : kSizes) {
     const std::string n = s.name;
-    for (benchmark::internal::Benchmark* b : {
-             benchmark::RegisterBenchmark(("DecodePicture/jpeg/" + n).c_str(), DecodePictureBench,
-                                          Kind::kJpeg, s),
-             benchmark::RegisterBenchmark(("PlainLibjpegRgb/" + n).c_str(), PlainJpegBench, s),
-             benchmark::RegisterBenchmark(("DecodePicture/png/" + n).c_str(), DecodePictureBench,
-                                          Kind::kPng, s),
-             benchmark::RegisterBenchmark(("PlainLibpngRgb/" + n).c_str(), PlainPngBench, s),
-             benchmark::RegisterBenchmark(("DecodePicture/bmp24/" + n).c_str(), DecodePictureBench,
-                                          Kind::kBmp, s)}) {
+    for (benchmark::internal::Benchmark* b :
+         {benchmark::RegisterBenchmark(("DecodePicture/jpeg/" + n).c_str(), DecodePictureBench,
+                                       Kind::kJpeg, s),
+          benchmark::RegisterBenchmark(("PlainLibjpegRgb/" + n).c_str(), PlainJpegBench, s),
+          benchmark::RegisterBenchmark(("DecodePicture/png/" + n).c_str(), DecodePictureBench,
+                                       Kind::kPng, s),
+          benchmark::RegisterBenchmark(("PlainLibpngRgb/" + n).c_str(), PlainPngBench, s),
+          benchmark::RegisterBenchmark(("DecodePicture/bmp24/" + n).c_str(), DecodePictureBench,
+                                       Kind::kBmp, s)}) {
       b->Unit(benchmark::kMillisecond)->UseRealTime();
     }
   }
@@ -243,10 +248,12 @@ void RegisterAll() {
 int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "--write-jpeg") == 0) {
     for (const Size& s : kSizes) {
-      const std::string path = std::string(argv[2]) + "/photo_" + (s.w == 4000 ? "12mp" : "48mp") + ".jpg";
+      const std::string path =
+          std::string(argv[2]) + "/photo_" + (s.w == 4000 ? "12mp" : "48mp") + ".jpg";
       const std::vector<uint8_t>& file = File(Kind::kJpeg, s);
       std::ofstream out(path, std::ios::binary);
-      out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+      out.write(reinterpret_cast<const char*>(file.data()),
+                static_cast<std::streamsize>(file.size()));
       if (!out) {
         std::fprintf(stderr, "cannot write %s\n", path.c_str());
         return 1;

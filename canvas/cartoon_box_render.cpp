@@ -6,11 +6,11 @@
 #include <new>
 #include <optional>
 
+#include "canvas/cartoon_box.h"
+#include "canvas/cartoon_box_impl.h"
 #include "picture/blend.h"
 #include "picture/bmp_writer.h"
 #include "picture/box_scale.h"
-#include "canvas/cartoon_box.h"
-#include "canvas/cartoon_box_impl.h"
 #include "picture/decode.h"
 
 namespace vantrel::canvas {
@@ -67,8 +67,8 @@ void CartoonBox::Impl::RebuildBackground() {
   std::optional<picture::StillPicture> picture;
   if (!pic.empty()) picture = picture::DecodeStill(pic.data(), pic.size());
   if (picture && (picture->width <= 0 || picture->height <= 0 ||
-                  picture->pixels.size() != static_cast<size_t>(picture->width) *
-                                                static_cast<size_t>(picture->height)))
+                  picture->pixels.size() !=
+                      static_cast<size_t>(picture->width) * static_cast<size_t>(picture->height)))
     picture.reset();
   uint32_t* s = surface.data();
   const size_t n = needed;
@@ -127,7 +127,8 @@ void CartoonBox::Impl::Compose(const ClientRect& rect, uint32_t colour, uint32_t
       FillWords(row + (x1 - rect.left), static_cast<size_t>(rect.right - x1), fill);
     }
   } else {
-    FillWords(buffer, static_cast<size_t>(w) * static_cast<size_t>(h), picture::ColourToPixel(colour));
+    FillWords(buffer, static_cast<size_t>(w) * static_cast<size_t>(h),
+              picture::ColourToPixel(colour));
   }
 
   for (const auto& object : objects) {
@@ -142,10 +143,10 @@ void CartoonBox::Impl::Compose(const ClientRect& rect, uint32_t colour, uint32_t
     if (right <= left || bottom <= top) continue;
     const picture::ImageFrame& frame = o.shownFrame(*image);
     picture::BlendImage(buffer, w, h, frame.pixels.data(), image->width, image->height,
-               static_cast<int32_t>(left - rect.left), static_cast<int32_t>(top - rect.top),
-               static_cast<int32_t>(left - X), static_cast<int32_t>(top - Y),
-               static_cast<int32_t>(right - left), static_cast<int32_t>(bottom - top), o.alpha,
-               frame.transparentColour);
+                        static_cast<int32_t>(left - rect.left),
+                        static_cast<int32_t>(top - rect.top), static_cast<int32_t>(left - X),
+                        static_cast<int32_t>(top - Y), static_cast<int32_t>(right - left),
+                        static_cast<int32_t>(bottom - top), o.alpha, frame.transparentColour);
   }
   for (size_t i = 0, n = static_cast<size_t>(w) * static_cast<size_t>(h); i < n; ++i)
     buffer[i] &= 0x00FFFFFFu;
@@ -171,7 +172,7 @@ std::optional<RegionBuffer> CartoonBox::RenderRegion(const ClientRect& rect, uin
 }
 
 picture::PictureBytes CartoonBox::CaptureRegion(int32_t x, int32_t y, int32_t width, int32_t height,
-                                       uint32_t colour) {
+                                                uint32_t colour) {
   int32_t cw = 0, ch = 0;
   impl_->ClientSize(&cw, &ch);
   const ClientRect rect = ClipToClient(x, y, width, height, cw, ch);
@@ -191,7 +192,8 @@ picture::PictureBytes CartoonBox::CaptureRegion(int32_t x, int32_t y, int32_t wi
   picture::PixelBuffer band;
   try {
     out.reserve(static_cast<size_t>(fileBytes));
-    band = picture::PixelBuffer(static_cast<size_t>(w) * static_cast<size_t>(std::min(bandRows, h)));
+    band =
+        picture::PixelBuffer(static_cast<size_t>(w) * static_cast<size_t>(std::min(bandRows, h)));
   } catch (const std::bad_alloc&) {
     return {};  // no memory for the file: empty bytes, as for an empty rectangle
   }

@@ -10,8 +10,8 @@
 
 #include "canvas/cartoon_box.h"
 #include "picture/band_writers.h"
-#include "picture/metadata_edit.h"
 #include "picture/jpeg_block_stamp.h"
+#include "picture/metadata_edit.h"
 #include "picture/orientation.h"
 #include "picture/picture_metadata.h"
 
@@ -27,8 +27,8 @@ class CanvasRows : public picture::RowSource {
   const uint32_t* Rows(int32_t top, int32_t bottom) override {
     band_.reset();
     if (top < 0 || bottom > height() || top >= bottom) return nullptr;
-    band_ = box_.RenderRegion(
-        ClientRect{rect_.left, rect_.top + top, rect_.right, rect_.top + bottom});
+    band_ =
+        box_.RenderRegion(ClientRect{rect_.left, rect_.top + top, rect_.right, rect_.top + bottom});
     if (!band_ || band_->width != width() || band_->height != bottom - top) return nullptr;
     return band_->pixels.data();
   }
@@ -68,8 +68,8 @@ class MemoryFile {
 
 }  // namespace
 
-std::vector<uint8_t> CaptureRegionAsJpeg(CartoonBox& box, int32_t x, int32_t y,
-                                         int32_t width, int32_t height, int32_t quality,
+std::vector<uint8_t> CaptureRegionAsJpeg(CartoonBox& box, int32_t x, int32_t y, int32_t width,
+                                         int32_t height, int32_t quality,
                                          const std::string& metadataFrom) {
   const int32_t cw = box.ClientWidth(), ch = box.ClientHeight();
   const ClientRect rect = ClipToClient(x, y, width, height, cw, ch);
@@ -95,20 +95,23 @@ std::vector<uint8_t> CaptureRegionAsJpeg(CartoonBox& box, int32_t x, int32_t y,
   }
 }
 
-std::vector<uint8_t> StampJpegBlocksOnCanvas(canvas::CartoonBox& box, const std::vector<uint8_t>& background,
+std::vector<uint8_t> StampJpegBlocksOnCanvas(canvas::CartoonBox& box,
+                                             const std::vector<uint8_t>& background,
                                              int32_t backgroundId, int32_t watermarkId) {
   // The save is the client area: it must be the background picture, whole,
   // at natural size, at the corner.
   const std::optional<canvas::ObjectView> bg = box.Object(backgroundId);
   if (!bg || !bg->visible || !bg->currentImage || !bg->currentImage->usable()) return {};
   const picture::CanvasImage& shown = *bg->currentImage;
-  if (bg->x != 0 || bg->y != 0 || box.ClientWidth() != shown.width || box.ClientHeight() != shown.height)
+  if (bg->x != 0 || bg->y != 0 || box.ClientWidth() != shown.width ||
+      box.ClientHeight() != shown.height)
     return {};
   const int32_t orientation = picture::StoredOrientation(background.data(), background.size());
   int32_t storedW = 0, storedH = 0;
   if (!picture::JpegStoredSize(background.data(), background.size(), &storedW, &storedH)) return {};
   const bool swapped = orientation >= 5;
-  if ((swapped ? storedH : storedW) != shown.width || (swapped ? storedW : storedH) != shown.height) return {};
+  if ((swapped ? storedH : storedW) != shown.width || (swapped ? storedW : storedH) != shown.height)
+    return {};
 
   // The watermark as the canvas draws it over the background.
   const uint32_t* pixels = nullptr;
@@ -134,11 +137,12 @@ std::vector<uint8_t> StampJpegBlocksOnCanvas(canvas::CartoonBox& box, const std:
                             *px = x;
                             *py = y;
                           });
-  const picture::PictureMetadata metadata = picture::ReadPictureMetadata(background.data(), background.size());
-  const std::optional<picture::OutputMetadata> edited =
-      picture::MetadataForBlockStamp(background.data(), background.size(), metadata, picture::MetadataChoice{});
-  picture::BlockStampResult stamped =
-      picture::StampJpegBlocks(background.data(), background.size(), mark, edited ? &*edited : nullptr);
+  const picture::PictureMetadata metadata =
+      picture::ReadPictureMetadata(background.data(), background.size());
+  const std::optional<picture::OutputMetadata> edited = picture::MetadataForBlockStamp(
+      background.data(), background.size(), metadata, picture::MetadataChoice{});
+  picture::BlockStampResult stamped = picture::StampJpegBlocks(background.data(), background.size(),
+                                                               mark, edited ? &*edited : nullptr);
   if (!stamped.stamped) return {};
   return std::move(stamped.file);
 }

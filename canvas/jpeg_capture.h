@@ -19,8 +19,8 @@ class CartoonBox;
 // metadataFrom, read from the file's head when saving, as vantrel-stamp's
 // outputs do; nothing of them when metadataFrom is empty or unreadable.
 // Empty bytes for an empty rectangle or on any failure.
-std::vector<uint8_t> CaptureRegionAsJpeg(CartoonBox& box, int32_t x, int32_t y,
-                                         int32_t width, int32_t height, int32_t quality,
+std::vector<uint8_t> CaptureRegionAsJpeg(CartoonBox& box, int32_t x, int32_t y, int32_t width,
+                                         int32_t height, int32_t quality,
                                          const std::string& metadataFrom = std::string());
 
 // The background JPEG file (the picture of the canvas object backgroundId)
@@ -29,7 +29,8 @@ std::vector<uint8_t> CaptureRegionAsJpeg(CartoonBox& box, int32_t x, int32_t y,
 // alpha and its frame's transparent colour, turned into the file's stored
 // frame when the file is stored turned. Empty bytes when the canvas does not
 // show the whole picture at natural size or the file cannot be stamped so.
-std::vector<uint8_t> StampJpegBlocksOnCanvas(CartoonBox& box, const std::vector<uint8_t>& background,
+std::vector<uint8_t> StampJpegBlocksOnCanvas(CartoonBox& box,
+                                             const std::vector<uint8_t>& background,
                                              int32_t backgroundId, int32_t watermarkId);
 
 }  // namespace vantrel::canvas

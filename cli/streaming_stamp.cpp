@@ -43,8 +43,8 @@ void PreparedWatermark::BlendOnto(uint32_t* band, int32_t pictureWidth, int32_t 
   picture::BlendImage(band, pictureWidth, rows, pixels_, width_, height_,
                       static_cast<int32_t>(left), static_cast<int32_t>(upper - top),
                       static_cast<int32_t>(left - x), static_cast<int32_t>(upper - y),
-                      static_cast<int32_t>(right - left), static_cast<int32_t>(lower - upper), alpha_,
-                      transparentColour_);
+                      static_cast<int32_t>(right - left), static_cast<int32_t>(lower - upper),
+                      alpha_, transparentColour_);
   // The canvas clears the fourth byte of every composed word; the
   // background's words have it clear already.
   for (int64_t r = upper; r < lower; ++r) {
@@ -110,7 +110,8 @@ const uint32_t* StreamingComposition::Rows(int32_t top, int32_t bottom) {
 }
 
 bool WriteComposed(picture::RowSource& picture, OutputFormat format,
-                   const picture::WriteOptions& options, picture::AtomicOutputFile& out, std::string* error) {
+                   const picture::WriteOptions& options, picture::AtomicOutputFile& out,
+                   std::string* error) {
   if (format == OutputFormat::kBmp) return picture::WriteBmpBands(picture, out.fd(), error);
   std::FILE* file = out.stream();
   if (!file) {

@@ -13,9 +13,9 @@
 
 #include "canvas/cartoon_box.h"
 #include "canvas/cartoon_object.h"
-#include "picture/atomic_output_file.h"
 #include "cli/stamp_composition.h"
 #include "cli/stamp_options.h"
+#include "picture/atomic_output_file.h"
 #include "picture/band_writers.h"
 #include "picture/image.h"
 #include "picture/jpeg_band_reader.h"
@@ -133,6 +133,7 @@ class StreamingComposition : public picture::RowSource {
 
 // Writes the composed picture into an open output; false with the reason.
 bool WriteComposed(picture::RowSource& picture, OutputFormat format,
-                   const picture::WriteOptions& options, picture::AtomicOutputFile& out, std::string* error);
+                   const picture::WriteOptions& options, picture::AtomicOutputFile& out,
+                   std::string* error);
 
 }  // namespace vantrel::cli

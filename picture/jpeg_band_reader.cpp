@@ -250,9 +250,10 @@ bool JpegBandReader::Begin() {
     return false;
   }
   job_->begun = true;
-  const size_t need = job_->output == JpegOutput::kBgrx
-                          ? 0
-                          : size_t{job_->width} * static_cast<size_t>(job_->cinfo.output_components);
+  const size_t need =
+      job_->output == JpegOutput::kBgrx
+          ? 0
+          : size_t{job_->width} * static_cast<size_t>(job_->cinfo.output_components);
   if (need > job_->scratchSize) {
     delete[] job_->scratch;
     job_->scratch = new (std::nothrow) JSAMPLE[need];
@@ -311,15 +312,21 @@ DecodeFailure JpegBandReader::failure() const {
   return job_ ? job_->failure : DecodeFailure::kTooLarge;  // no memory for the reader itself
 }
 
-int32_t JpegBandReader::width() const { return job_ && job_->started ? static_cast<int32_t>(job_->width) : 0; }
-int32_t JpegBandReader::height() const { return job_ && job_->started ? static_cast<int32_t>(job_->height) : 0; }
+int32_t JpegBandReader::width() const {
+  return job_ && job_->started ? static_cast<int32_t>(job_->width) : 0;
+}
+int32_t JpegBandReader::height() const {
+  return job_ && job_->started ? static_cast<int32_t>(job_->height) : 0;
+}
 int32_t JpegBandReader::nextRow() const {
   return job_ && job_->begun ? static_cast<int32_t>(job_->cinfo.output_scanline) : 0;
 }
 
 bool JpegBandReader::ReadRows(uint32_t* rows, int32_t count) {
   if (!job_ || !job_->started || count <= 0 || !rows || !Begin()) return false;
-  if (static_cast<uint64_t>(job_->cinfo.output_scanline) + static_cast<uint64_t>(count) > job_->height) return false;
+  if (static_cast<uint64_t>(job_->cinfo.output_scanline) + static_cast<uint64_t>(count) >
+      job_->height)
+    return false;
   job_->failure = DecodeFailure::kDamaged;
   if (!ReadJobRows(job_, rows, static_cast<JDIMENSION>(count))) {
     Finish();

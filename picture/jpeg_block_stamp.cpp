@@ -18,13 +18,13 @@
 
 #include <cstdio>  // jpeglib.h needs FILE and size_t declared first
 
-#include <jpeglib.h>
 #include <jerror.h>
+#include <jpeglib.h>
 
 #include <algorithm>
 #include <climits>
-#include <cstdint>
 #include <csetjmp>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -54,8 +54,8 @@ struct Job {
   const DecodeLimits* limits;
   unsigned char* ownBuffer;  // one we handed it; the destination does not free it when it grows
   const OutputMetadata* metadata;  // replaces the background's EXIF, XMP and profile when set
-  bool srcHitEnd;          // the background's bytes ran out (the library went on with an end marker)
-  size_t headerMarkers;    // markers saved before the first scan
+  bool srcHitEnd;        // the background's bytes ran out (the library went on with an end marker)
+  size_t headerMarkers;  // markers saved before the first scan
 };
 
 Job* JobOf(j_common_ptr cinfo) { return static_cast<Job*>(cinfo->client_data); }
@@ -79,7 +79,8 @@ void OutputMessageSilently(j_common_ptr) {}
 void LimitScans(j_common_ptr cinfo) {
   if (cinfo->is_decompressor == 0) return;
   auto* dinfo = reinterpret_cast<j_decompress_ptr>(cinfo);
-  const uint64_t scans = static_cast<uint64_t>(dinfo->input_scan_number > 0 ? dinfo->input_scan_number : 0);
+  const uint64_t scans =
+      static_cast<uint64_t>(dinfo->input_scan_number > 0 ? dinfo->input_scan_number : 0);
   const uint64_t pixels = uint64_t{dinfo->image_width} * dinfo->image_height;
   const DecodeLimits& limits = *JobOf(cinfo)->limits;
   if (scans > limits.scans || (pixels != 0 && scans > limits.scanPixels / pixels)) {
@@ -150,8 +151,10 @@ bool ReadCoefficients(Job* job) {
 
 // Why the file cannot be stamped block by block judging by its header, or
 // null when it can.
-const char* HeaderUnsuitable(const jpeg_decompress_struct& src, size_t size, const DecodeLimits& limits) {
-  if (!FrameSizeAllowed(src.image_width, src.image_height, limits)) return "it is larger than the decoders' limit";
+const char* HeaderUnsuitable(const jpeg_decompress_struct& src, size_t size,
+                             const DecodeLimits& limits) {
+  if (!FrameSizeAllowed(src.image_width, src.image_height, limits))
+    return "it is larger than the decoders' limit";
   // Every block of the picture is held at once; less than a bit of data a
   // block is a file cut short (or one only the whole decode should spend
   // that memory on).
@@ -167,7 +170,8 @@ const char* HeaderUnsuitable(const jpeg_decompress_struct& src, size_t size, con
         src.max_v_samp_factor % src.comp_info[c].v_samp_factor != 0)
       return "its sampling factors are not whole multiples of each other";
   if (src.num_components == 1 && src.jpeg_color_space == JCS_GRAYSCALE) return nullptr;
-  if (src.num_components == 3 && (src.jpeg_color_space == JCS_YCbCr || src.jpeg_color_space == JCS_RGB))
+  if (src.num_components == 3 &&
+      (src.jpeg_color_space == JCS_YCbCr || src.jpeg_color_space == JCS_RGB))
     return nullptr;
   if (src.jpeg_color_space == JCS_CMYK || src.jpeg_color_space == JCS_YCCK)
     return "it holds CMYK or YCCK, which the mark is not composed in";
@@ -214,10 +218,12 @@ JDIMENSION RoundUp(JDIMENSION n, int m) { return (n + m - 1) / m * m; }
 
 // First block of component c at picture pixel (x, y), both MCU-aligned.
 JDIMENSION BlockColumn(const jpeg_decompress_struct& src, int c, int64_t x) {
-  return static_cast<JDIMENSION>(x / (int64_t{src.max_h_samp_factor} * DCTSIZE) * src.comp_info[c].h_samp_factor);
+  return static_cast<JDIMENSION>(x / (int64_t{src.max_h_samp_factor} * DCTSIZE) *
+                                 src.comp_info[c].h_samp_factor);
 }
 JDIMENSION BlockRow(const jpeg_decompress_struct& src, int c, int64_t y) {
-  return static_cast<JDIMENSION>(y / (int64_t{src.max_v_samp_factor} * DCTSIZE) * src.comp_info[c].v_samp_factor);
+  return static_cast<JDIMENSION>(y / (int64_t{src.max_v_samp_factor} * DCTSIZE) *
+                                 src.comp_info[c].v_samp_factor);
 }
 
 // The small JPEG of a w x h area that DecodeArea and EncodeBlocks write
@@ -266,10 +272,10 @@ bool DecodeArea(Job* job, const PixelRect* area, uint32_t* out) {
     jvirt_barray_ptr arrays[MAX_COMPONENTS];
     for (int ci = 0; ci < src.num_components; ++ci) {
       const jpeg_component_info& comp = src.comp_info[ci];
-      arrays[ci] = c.mem->request_virt_barray(
-          reinterpret_cast<j_common_ptr>(&c), JPOOL_IMAGE, TRUE,
-          RoundUp(BlocksAcross(src, ci, w), comp.h_samp_factor),
-          RoundUp(BlocksDown(src, ci, h), comp.v_samp_factor), comp.v_samp_factor);
+      arrays[ci] = c.mem->request_virt_barray(reinterpret_cast<j_common_ptr>(&c), JPOOL_IMAGE, TRUE,
+                                              RoundUp(BlocksAcross(src, ci, w), comp.h_samp_factor),
+                                              RoundUp(BlocksDown(src, ci, h), comp.v_samp_factor),
+                                              comp.v_samp_factor);
     }
     jpeg_write_coefficients(&c, arrays);
     for (int ci = 0; ci < src.num_components; ++ci) {
@@ -281,7 +287,8 @@ bool DecodeArea(Job* job, const PixelRect* area, uint32_t* out) {
       const JDIMENSION srcDown = RoundUp(comp.height_in_blocks, comp.v_samp_factor);
       const JDIMENSION copy = std::min(across, srcAcross > x0 ? srcAcross - x0 : 0);
       for (JDIMENSION r = 0; r < down; ++r) {
-        JBLOCKARRAY to = c.mem->access_virt_barray(reinterpret_cast<j_common_ptr>(&c), arrays[ci], r, 1, TRUE);
+        JBLOCKARRAY to =
+            c.mem->access_virt_barray(reinterpret_cast<j_common_ptr>(&c), arrays[ci], r, 1, TRUE);
         std::memset(to[0], 0, sizeof(JBLOCK) * across);
         if (y0 + r >= srcDown) continue;
         JBLOCKARRAY from = src.mem->access_virt_barray(reinterpret_cast<j_common_ptr>(&src),
@@ -294,8 +301,8 @@ bool DecodeArea(Job* job, const PixelRect* area, uint32_t* out) {
   jpeg_decompress_struct& d = OpenAreaDecoder(job);
   d.out_color_space = JCS_EXT_BGRX;
   jpeg_start_decompress(&d);
-  if (d.output_width != static_cast<JDIMENSION>(w) || d.output_height != static_cast<JDIMENSION>(h) ||
-      d.output_components != 4) {
+  if (d.output_width != static_cast<JDIMENSION>(w) ||
+      d.output_height != static_cast<JDIMENSION>(h) || d.output_components != 4) {
     std::snprintf(job->message, JMSG_LENGTH_MAX, "the decoded area has the wrong size");
     return false;
   }
@@ -304,7 +311,8 @@ bool DecodeArea(Job* job, const PixelRect* area, uint32_t* out) {
     const JDIMENSION y = d.output_scanline;
     const JDIMENSION want = std::min<JDIMENSION>(16, d.output_height - y);
     for (JDIMENSION i = 0; i < want; ++i)
-      rows[i] = reinterpret_cast<JSAMPROW>(out + static_cast<size_t>(y + i) * static_cast<size_t>(w));
+      rows[i] =
+          reinterpret_cast<JSAMPROW>(out + static_cast<size_t>(y + i) * static_cast<size_t>(w));
     if (jpeg_read_scanlines(&d, rows, want) == 0) {
       std::snprintf(job->message, JMSG_LENGTH_MAX, "the decoded area came out short");
       return false;
@@ -317,7 +325,8 @@ bool DecodeArea(Job* job, const PixelRect* area, uint32_t* out) {
 // Encodes the composed w x h pixels at the MCU-aligned rectangle blocks
 // with the background's tables and sampling, and puts each block whose
 // pixels the mark changed (changed: one flag per pixel) in place.
-bool EncodeBlocks(Job* job, const PixelRect* blocks, const uint32_t* pixels, const uint8_t* changed) {
+bool EncodeBlocks(Job* job, const PixelRect* blocks, const uint32_t* pixels,
+                  const uint8_t* changed) {
   if (setjmp(job->jump)) return false;
   jpeg_decompress_struct& src = job->src;
   const int64_t w = blocks->right - blocks->left, h = blocks->bottom - blocks->top;
@@ -327,8 +336,8 @@ bool EncodeBlocks(Job* job, const PixelRect* blocks, const uint32_t* pixels, con
     c.input_components = 4;
     jpeg_start_compress(&c, TRUE);
     while (c.next_scanline < c.image_height) {
-      JSAMPROW row = reinterpret_cast<JSAMPROW>(
-          const_cast<uint32_t*>(pixels + static_cast<size_t>(c.next_scanline) * static_cast<size_t>(w)));
+      JSAMPROW row = reinterpret_cast<JSAMPROW>(const_cast<uint32_t*>(
+          pixels + static_cast<size_t>(c.next_scanline) * static_cast<size_t>(w)));
       jpeg_write_scanlines(&c, &row, 1);
     }
     FinishAreaEncoder(job);
@@ -344,9 +353,10 @@ bool EncodeBlocks(Job* job, const PixelRect* blocks, const uint32_t* pixels, con
     const JDIMENSION down = d.comp_info[ci].height_in_blocks;
     const JDIMENSION x0 = BlockColumn(src, ci, blocks->left), y0 = BlockRow(src, ci, blocks->top);
     for (JDIMENSION r = 0; r < down; ++r) {
-      JBLOCKARRAY from = d.mem->access_virt_barray(reinterpret_cast<j_common_ptr>(&d), encoded[ci], r, 1, FALSE);
-      JBLOCKARRAY to = src.mem->access_virt_barray(reinterpret_cast<j_common_ptr>(&src), job->coefficients[ci],
-                                                   y0 + r, 1, TRUE);
+      JBLOCKARRAY from =
+          d.mem->access_virt_barray(reinterpret_cast<j_common_ptr>(&d), encoded[ci], r, 1, FALSE);
+      JBLOCKARRAY to = src.mem->access_virt_barray(reinterpret_cast<j_common_ptr>(&src),
+                                                   job->coefficients[ci], y0 + r, 1, TRUE);
       const int64_t py0 = r * bh, py1 = std::min<int64_t>(h, py0 + bh);
       for (JDIMENSION b = 0; b < across; ++b) {
         const int64_t px0 = b * bw, px1 = std::min<int64_t>(w, px0 + bw);
@@ -434,14 +444,15 @@ void McuRectangles(const jpeg_decompress_struct& src, const PixelRect& rect, Pix
   const int64_t mw = int64_t{src.max_h_samp_factor} * DCTSIZE;
   const int64_t mh = int64_t{src.max_v_samp_factor} * DCTSIZE;
   const PixelRect picture{0, 0, src.image_width, src.image_height};
-  *blocks = Intersect(picture, {rect.left / mw * mw, rect.top / mh * mh, (rect.right + mw - 1) / mw * mw,
-                                (rect.bottom + mh - 1) / mh * mh});
+  *blocks = Intersect(picture, {rect.left / mw * mw, rect.top / mh * mh,
+                                (rect.right + mw - 1) / mw * mw, (rect.bottom + mh - 1) / mh * mh});
   bool subsampled = false;
   for (int c = 0; c < src.num_components; ++c)
     subsampled |= src.comp_info[c].h_samp_factor != src.max_h_samp_factor ||
                   src.comp_info[c].v_samp_factor != src.max_v_samp_factor;
   const int64_t ex = subsampled ? mw : 0, ey = subsampled ? mh : 0;
-  *area = Intersect(picture, {blocks->left - ex, blocks->top - ey, blocks->right + ex, blocks->bottom + ey});
+  *area = Intersect(picture,
+                    {blocks->left - ex, blocks->top - ey, blocks->right + ex, blocks->bottom + ey});
 }
 
 // Decodes blocks (MCU-aligned) into out by way of the wider area.
@@ -452,7 +463,8 @@ bool DecodeBlocks(Job* job, const PixelRect& blocks, const PixelRect& area, Pixe
   if (!DecodeArea(job, &area, wide.data())) return false;
   *out = PixelBuffer(static_cast<size_t>(bw * bh));
   for (int64_t y = 0; y < bh; ++y) {
-    const uint32_t* from = wide.data() + (y + blocks.top - area.top) * aw + (blocks.left - area.left);
+    const uint32_t* from =
+        wide.data() + (y + blocks.top - area.top) * aw + (blocks.left - area.left);
     uint32_t* to = out->data() + y * bw;
     for (int64_t x = 0; x < bw; ++x) to[x] = from[x] & 0x00FFFFFFu;
   }
@@ -479,7 +491,8 @@ BlockStampResult Stamp(Job* job, const uint8_t* data, size_t size, BlockMark& ma
     return result;
   }
   std::optional<PixelRect> placed =
-      mark.Place(static_cast<int32_t>(src.image_width), static_cast<int32_t>(src.image_height), &result.reason);
+      mark.Place(static_cast<int32_t>(src.image_width), static_cast<int32_t>(src.image_height),
+                 &result.reason);
   if (!placed) return result;
   if (!ReadCoefficients(job)) {
     result.reason = Refused(job, "its coefficients cannot be read");
@@ -506,7 +519,8 @@ BlockStampResult Stamp(Job* job, const uint8_t* data, size_t size, BlockMark& ma
     PixelBuffer composed = decoded;
     const int32_t bw = static_cast<int32_t>(blocks.right - blocks.left);
     const int32_t bh = static_cast<int32_t>(blocks.bottom - blocks.top);
-    mark.Compose(composed.data(), static_cast<int32_t>(blocks.left), static_cast<int32_t>(blocks.top), bw, bh);
+    mark.Compose(composed.data(), static_cast<int32_t>(blocks.left),
+                 static_cast<int32_t>(blocks.top), bw, bh);
     const bool grey = src.num_components == 1;
     std::vector<uint8_t> changed(composed.size());
     for (size_t i = 0; i < composed.size(); ++i) {
@@ -559,7 +573,8 @@ bool JpegStoredSize(const uint8_t* data, size_t size, int32_t* width, int32_t* h
   const DecodeLimits limits;
   Job* job = NewJob(limits);
   if (!job) return false;
-  const bool ok = ReadHeader(job, data, size) && FrameSizeAllowed(job->src.image_width, job->src.image_height);
+  const bool ok =
+      ReadHeader(job, data, size) && FrameSizeAllowed(job->src.image_width, job->src.image_height);
   if (ok) {
     *width = static_cast<int32_t>(job->src.image_width);
     *height = static_cast<int32_t>(job->src.image_height);
@@ -570,8 +585,13 @@ bool JpegStoredSize(const uint8_t* data, size_t size, int32_t* width, int32_t* h
 
 FrameMark::FrameMark(const uint32_t* pixels, int32_t width, int32_t height, int32_t alpha,
                      uint32_t transparentColour, int32_t orientation, Placer place)
-    : pixels_(pixels), width_(width), height_(height), alpha_(alpha),
-      transparentColour_(transparentColour), orientation_(orientation), place_(std::move(place)) {}
+    : pixels_(pixels),
+      width_(width),
+      height_(height),
+      alpha_(alpha),
+      transparentColour_(transparentColour),
+      orientation_(orientation),
+      place_(std::move(place)) {}
 
 std::optional<PixelRect> FrameMark::Place(int32_t width, int32_t height, std::string* reason) {
   const bool swapped = orientation_ >= 5 && orientation_ <= 8;
@@ -594,11 +614,12 @@ std::optional<PixelRect> FrameMark::Place(int32_t width, int32_t height, std::st
   return stored_;
 }
 
-void FrameMark::Compose(uint32_t* pixels, int32_t left, int32_t top, int32_t width, int32_t height) {
+void FrameMark::Compose(uint32_t* pixels, int32_t left, int32_t top, int32_t width,
+                        int32_t height) {
   const ImageFrame& f = turned_.frames[0];
   BlendImage(pixels, width, height, f.pixels.data(), turned_.width, turned_.height,
-             static_cast<int32_t>(stored_.left - left), static_cast<int32_t>(stored_.top - top), 0, 0,
-             turned_.width, turned_.height, alpha_, f.transparentColour);
+             static_cast<int32_t>(stored_.left - left), static_cast<int32_t>(stored_.top - top), 0,
+             0, turned_.width, turned_.height, alpha_, f.transparentColour);
   for (size_t i = 0, n = static_cast<size_t>(width) * static_cast<size_t>(height); i < n; ++i)
     pixels[i] &= 0x00FFFFFFu;
 }
@@ -650,8 +671,8 @@ std::optional<PixelBuffer> DecodeJpegRect(const uint8_t* data, size_t size, cons
   if (!job) return std::nullopt;
   std::optional<PixelBuffer> out;
   try {
-    if (ReadHeader(job, data, size) && !HeaderUnsuitable(job->src, size, limits) && ReadCoefficients(job) &&
-        !FullDecodeSmooths(job->src)) {
+    if (ReadHeader(job, data, size) && !HeaderUnsuitable(job->src, size, limits) &&
+        ReadCoefficients(job) && !FullDecodeSmooths(job->src)) {
       const PixelRect inside = Intersect(rect, {0, 0, job->src.image_width, job->src.image_height});
       if (!inside.empty() && inside == rect) {
         PixelRect blocks, area;
@@ -662,9 +683,10 @@ std::optional<PixelBuffer> DecodeJpegRect(const uint8_t* data, size_t size, cons
           const int64_t w = rect.right - rect.left, h = rect.bottom - rect.top;
           PixelBuffer cut(static_cast<size_t>(w * h));
           for (int64_t y = 0; y < h; ++y)
-            std::memcpy(cut.data() + y * w,
-                        decoded.data() + (y + rect.top - blocks.top) * bw + (rect.left - blocks.left),
-                        static_cast<size_t>(w) * sizeof(uint32_t));
+            std::memcpy(
+                cut.data() + y * w,
+                decoded.data() + (y + rect.top - blocks.top) * bw + (rect.left - blocks.left),
+                static_cast<size_t>(w) * sizeof(uint32_t));
           out = std::move(cut);
         }
       }

@@ -50,7 +50,8 @@ class BlockMark {
 class FrameMark : public BlockMark {
  public:
   // The frame's top-left corner on the upright picture of the given size.
-  using Placer = std::function<void(int32_t uprightWidth, int32_t uprightHeight, int64_t* x, int64_t* y)>;
+  using Placer =
+      std::function<void(int32_t uprightWidth, int32_t uprightHeight, int64_t* x, int64_t* y)>;
   // pixels: width x height words, kept by the caller while the mark lives.
   FrameMark(const uint32_t* pixels, int32_t width, int32_t height, int32_t alpha,
             uint32_t transparentColour, int32_t orientation, Placer place);
@@ -69,10 +70,10 @@ class FrameMark : public BlockMark {
 };
 
 struct BlockStampResult {
-  bool stamped = false;     // false: nothing was made; reason says why
-  std::string reason;       // one line, for a note to the user
-  PixelRect blocks;         // the whole-MCU rectangle that was composed (empty: none)
-  PictureBytes file;        // the stamped file when stamped
+  bool stamped = false;  // false: nothing was made; reason says why
+  std::string reason;    // one line, for a note to the user
+  PixelRect blocks;      // the whole-MCU rectangle that was composed (empty: none)
+  PictureBytes file;     // the stamped file when stamped
 };
 
 // Stamps mark onto the JPEG in data. Files this cannot stamp without

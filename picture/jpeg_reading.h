@@ -20,16 +20,13 @@ inline DecodeFailure JpegFailureOfMessage(int code) {
     case JERR_OUT_OF_MEMORY:
     case JERR_NO_BACKING_STORE:  // more working memory than the limit allows
     case JERR_IMAGE_TOO_BIG:
-    case JERR_WIDTH_OVERFLOW:
-      return DecodeFailure::kTooLarge;
+    case JERR_WIDTH_OVERFLOW: return DecodeFailure::kTooLarge;
     case JERR_ARITH_NOTIMPL:
     case JERR_BAD_PRECISION:
     case JERR_CONVERSION_NOTIMPL:
     case JERR_NOT_COMPILED:
-    case JERR_NOTIMPL:
-      return DecodeFailure::kUnsupported;
-    default:
-      return DecodeFailure::kDamaged;
+    case JERR_NOTIMPL: return DecodeFailure::kUnsupported;
+    default: return DecodeFailure::kDamaged;
   }
 }
 

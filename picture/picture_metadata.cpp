@@ -105,7 +105,7 @@ const ReferenceTables* References() {
 
 // ---- JPEG ------------------------------------------------------------------
 
-constexpr char kExifHeader[] = "Exif\0";              // 6 bytes with the final NUL
+constexpr char kExifHeader[] = "Exif\0";                       // 6 bytes with the final NUL
 constexpr char kXmpHeader[] = "http://ns.adobe.com/xap/1.0/";  // 29 with the NUL
 constexpr char kExtendedXmpHeader[] = "http://ns.adobe.com/xmp/extension/";
 
@@ -168,7 +168,8 @@ void CollectJpeg(DecompressJob* job, PictureMetadata* meta) {
     for (const JQUANT_TBL* t : c.quant_tbl_ptrs)
       if (t)
         for (int i = 0; i < DCTSIZE2; ++i) sum += t->quantval[i];
-    meta->jpegQuality = EstimateJpegQuality(luma->quantval, chroma ? chroma->quantval : nullptr, sum);
+    meta->jpegQuality =
+        EstimateJpegQuality(luma->quantval, chroma ? chroma->quantval : nullptr, sum);
   }
   if (c.num_components == 3 && c.jpeg_color_space == JCS_YCbCr) {
     const jpeg_component_info* ci = c.comp_info;
@@ -235,8 +236,8 @@ void PngReadMemory(png_structp png, png_bytep out, size_t count) {
 
 // Reads the chunks before the picture data. False on a library error.
 bool ReadPngInfo(PngJob* job) {
-  job->png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, job, PngErrorQuietly, PngWarnQuietly, job,
-                                      PngAllocate, PngFree);
+  job->png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, job, PngErrorQuietly, PngWarnQuietly,
+                                      job, PngAllocate, PngFree);
   if (!job->png) return false;
   job->info = png_create_info_struct(job->png);
   if (!job->info) return false;
@@ -251,8 +252,8 @@ void CollectPng(PngJob* job, PictureMetadata* meta) {
   int compression = 0;
   png_bytep profile = nullptr;
   png_uint_32 profileLength = 0;
-  if (png_get_iCCP(job->png, job->info, &name, &compression, &profile, &profileLength) &&
-      profile && profileLength > 0) {
+  if (png_get_iCCP(job->png, job->info, &name, &compression, &profile, &profileLength) && profile &&
+      profileLength > 0) {
     meta->icc.assign(profile, profile + profileLength);
   }
   png_uint_32 exifLength = 0;
@@ -264,8 +265,8 @@ void CollectPng(PngJob* job, PictureMetadata* meta) {
   png_get_text(job->png, job->info, &texts, &count);
   for (int i = 0; i < count; ++i) {
     if (std::strcmp(texts[i].key, kPngXmpKeyword) != 0 || !texts[i].text) continue;
-    const size_t length =
-        texts[i].compression >= PNG_ITXT_COMPRESSION_NONE ? texts[i].itxt_length : texts[i].text_length;
+    const size_t length = texts[i].compression >= PNG_ITXT_COMPRESSION_NONE ? texts[i].itxt_length
+                                                                            : texts[i].text_length;
     meta->xmp.assign(texts[i].text, length);
     break;
   }
@@ -344,8 +345,10 @@ PictureMetadata ReadPictureFileMetadata(const std::string& path) {
 PictureMetadata ReadPictureMetadata(const uint8_t* data, size_t size) {
   PictureMetadata meta;
   if (!data || size < 8) return meta;
-  if (data[0] == 0xFF && data[1] == 0xD8) ReadJpegMetadata(data, size, &meta);
-  else if (detail::HasPngSignature(data, size)) ReadPngMetadata(data, size, &meta);
+  if (data[0] == 0xFF && data[1] == 0xD8)
+    ReadJpegMetadata(data, size, &meta);
+  else if (detail::HasPngSignature(data, size))
+    ReadPngMetadata(data, size, &meta);
   return meta;
 }
 

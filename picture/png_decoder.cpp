@@ -30,7 +30,7 @@ struct PngJob {
   int passes;
   int channels;  // of the decoded rows: 3 (RGB) or 4 (RGBA, or the words themselves)
   const DecodeLimits* limits;
-  DecodeFailure failure;  // the reason when a step gives false
+  DecodeFailure failure;       // the reason when a step gives false
   bool flattenOntoBackground;  // composite onto the bKGD colour when there is one
 };
 

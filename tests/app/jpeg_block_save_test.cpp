@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "canvas/jpeg_capture.h"
 #include "canvas/canvas_host.h"
 #include "canvas/cartoon_box.h"
 #include "canvas/cartoon_object.h"
+#include "canvas/jpeg_capture.h"
 #include "picture/decode.h"
 #include "tests/cli/test_pictures.h"
 #include "tests/support/case_names.h"
@@ -37,8 +37,9 @@ std::vector<uint8_t> Background(int lumaH, int lumaV, uint32_t orientation) {
   f.metadata.exif = vantrel::testing::MakeExif(exif);
   for (int32_t y = 0; y < kH; ++y)
     for (int32_t x = 0; x < kW; ++x)
-      f.samples.insert(f.samples.end(), {static_cast<uint8_t>(40 + x), static_cast<uint8_t>(200 - y),
-                                         static_cast<uint8_t>(90 + 40 * std::sin((x + y) / 6.0))});
+      f.samples.insert(f.samples.end(),
+                       {static_cast<uint8_t>(40 + x), static_cast<uint8_t>(200 - y),
+                        static_cast<uint8_t>(90 + 40 * std::sin((x + y) / 6.0))});
   return vantrel::testing::WriteJpeg(f);
 }
 
@@ -67,19 +68,20 @@ TEST_P(JpegBlockSave, IsTheBackgroundOutsideAndTheCompositionInside) {
   box.SetBorder(1);
   box.SetBackColour(picture::NoColour);
   canvas::CartoonObject tmpl;
-  tmpl.WriteProperty(canvas::CartoonObject::kTransparentColor, static_cast<int32_t>(picture::NoColour));
+  tmpl.WriteProperty(canvas::CartoonObject::kTransparentColor,
+                     static_cast<int32_t>(picture::NoColour));
   tmpl.WriteProperty(canvas::CartoonObject::kPicture, background);
   tmpl.WriteProperty(canvas::CartoonObject::kLayer, int32_t{1});
   const canvas::ObjectId bg = box.CreateObject(&tmpl, 0, 0);
   const int32_t uw = box.GetObjectWidth(bg), uh = box.GetObjectHeight(bg);
   ASSERT_EQ(uw, c.orientation >= 5 ? kH : kW);
   tmpl.WriteProperty(canvas::CartoonObject::kTransparentColor, int32_t{0});
-  tmpl.WriteProperty(canvas::CartoonObject::kPicture,
-                     cli::test::MakePngRgba(33, 19, [](int32_t x, int32_t y) {
-                       if (x < 2) return cli::test::Rgba{0, 0, 0, 255};  // black shows nothing
-                       return cli::test::Rgba{static_cast<uint8_t>(150 + x), 140, static_cast<uint8_t>(120 + y),
-                                              static_cast<uint8_t>(y < 6 ? 128 : 255)};
-                     }));
+  tmpl.WriteProperty(
+      canvas::CartoonObject::kPicture, cli::test::MakePngRgba(33, 19, [](int32_t x, int32_t y) {
+        if (x < 2) return cli::test::Rgba{0, 0, 0, 255};  // black shows nothing
+        return cli::test::Rgba{static_cast<uint8_t>(150 + x), 140, static_cast<uint8_t>(120 + y),
+                               static_cast<uint8_t>(y < 6 ? 128 : 255)};
+      }));
   tmpl.WriteProperty(canvas::CartoonObject::kLayer, int32_t{2});
   const canvas::ObjectId wm = box.CreateObject(&tmpl, c.x, c.y);
   box.SetObjectAlpha(wm, 30);
@@ -90,7 +92,8 @@ TEST_P(JpegBlockSave, IsTheBackgroundOutsideAndTheCompositionInside) {
 
   const std::vector<uint8_t> saved = canvas::StampJpegBlocksOnCanvas(box, background, bg, wm);
   ASSERT_FALSE(saved.empty()) << c.name;
-  const std::optional<canvas::RegionBuffer> canvas = box.RenderRegion(canvas::ClientRect{0, 0, uw, uh});
+  const std::optional<canvas::RegionBuffer> canvas =
+      box.RenderRegion(canvas::ClientRect{0, 0, uw, uh});
   ASSERT_TRUE(canvas);
   const picture::CanvasImage shown = picture::DecodePicture(saved, picture::NoColour, false);
   const picture::CanvasImage before = picture::DecodePicture(background, picture::NoColour, false);
@@ -105,7 +108,8 @@ TEST_P(JpegBlockSave, IsTheBackgroundOutsideAndTheCompositionInside) {
       const bool onMark = x >= c.x && x < c.x + 33 && y >= c.y && y < c.y + 19;
       const bool near = x >= c.x - 17 && x < c.x + 33 + 17 && y >= c.y - 17 && y < c.y + 19 + 17;
       if (!near && shown.frames[0].pixels[i] != before.frames[0].pixels[i] && far++ < 3)
-        ADD_FAILURE() << c.name << ": pixel " << x << ", " << y << " changed far from the watermark";
+        ADD_FAILURE() << c.name << ": pixel " << x << ", " << y
+                      << " changed far from the watermark";
       if (onMark)
         for (int s = 0; s < 24; s += 8) {
           const double d = static_cast<double>((shown.frames[0].pixels[i] >> s) & 0xFF) -
@@ -119,9 +123,11 @@ TEST_P(JpegBlockSave, IsTheBackgroundOutsideAndTheCompositionInside) {
   // chroma stays above 30 dB; the other tests show the error is that of any
   // re-encode with the same tables).
   ASSERT_GT(n, 0);
-  EXPECT_GE(10 * std::log10(255.0 * 255.0 * static_cast<double>(n) / std::max(sum, 1e-9)), 30.0) << c.name;
+  EXPECT_GE(10 * std::log10(255.0 * 255.0 * static_cast<double>(n) / std::max(sum, 1e-9)), 30.0)
+      << c.name;
   // The orientation tag stays: the file is stored as it was.
-  EXPECT_EQ(vantrel::testing::JpegMarkers(saved), vantrel::testing::JpegMarkers(background)) << c.name;
+  EXPECT_EQ(vantrel::testing::JpegMarkers(saved), vantrel::testing::JpegMarkers(background))
+      << c.name;
 
   // A canvas that does not show the whole picture gives nothing: the save
   // then encodes what it shows.
@@ -130,7 +136,8 @@ TEST_P(JpegBlockSave, IsTheBackgroundOutsideAndTheCompositionInside) {
   EXPECT_TRUE(canvas::StampJpegBlocksOnCanvas(box, background, bg, wm).empty()) << c.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, JpegBlockSave, ::testing::ValuesIn(kCases), vantrel::testing::ParamCaseName());
+INSTANTIATE_TEST_SUITE_P(Cases, JpegBlockSave, ::testing::ValuesIn(kCases),
+                         vantrel::testing::ParamCaseName());
 
 }  // namespace
 }  // namespace vantrel::app

@@ -88,7 +88,8 @@ std::vector<uint8_t> MakeJpegBackground(const JpegBackground& b) {
   f.lumaV = b.lumaV;
   f.samples.resize(size_t{b.width} * b.height * 3);
   for (uint32_t y = 0; y < b.height; ++y)
-    for (uint32_t x = 0; x < b.width; ++x) PhotoSample(x, y, &f.samples[(size_t{y} * b.width + x) * 3]);
+    for (uint32_t x = 0; x < b.width; ++x)
+      PhotoSample(x, y, &f.samples[(size_t{y} * b.width + x) * 3]);
   f.metadata = b.metadata;
   return testing::WriteJpeg(f);
 }
@@ -104,7 +105,8 @@ testing::FixtureMetadata CameraMetadata(uint32_t orientation) {
 }
 
 bool HasKeyStarting(const std::map<std::string, std::string>& tags, const char* prefix) {
-  return std::any_of(tags.begin(), tags.end(), [&](const auto& t) { return t.first.rfind(prefix, 0) == 0; });
+  return std::any_of(tags.begin(), tags.end(),
+                     [&](const auto& t) { return t.first.rfind(prefix, 0) == 0; });
 }
 
 // ---- what is kept ---------------------------------------------------------------
@@ -157,18 +159,19 @@ TEST_P(KeepTest, OutputCarriesWhatWasAskedFor) {
 
 INSTANTIATE_TEST_SUITE_P(
     Choices, KeepTest,
-    ::testing::Values(KeepCase{"jpeg_all", "jpg", {"--reencode"}, true, true},
-                      KeepCase{"jpeg_blocks_all", "jpg", {}, true, true, 6, true},
-                      KeepCase{"png_all", "png", {}, true, true},
-                      KeepCase{"jpeg_strip_gps", "jpg", {"--reencode", "--strip-gps"}, true, false},
-                      KeepCase{"jpeg_blocks_strip_gps", "jpg", {"--strip-gps"}, true, false, 6, true},
-                      KeepCase{"png_strip_gps", "png", {"--strip-gps"}, true, false},
-                      KeepCase{"jpeg_strip", "jpg", {"--strip"}, false, false},
-                      KeepCase{"jpeg_reencode_strip", "jpg", {"--reencode", "--strip"}, false, false},
-                      KeepCase{"png_strip", "png", {"--strip"}, false, false},
-                      KeepCase{"upright_jpeg_all", "jpg", {}, true, true, 1},
-                      KeepCase{"upright_png_strip_gps", "png", {"--strip-gps"}, true, false, 1},
-                      KeepCase{"upright_jpeg_strip", "jpg", {"--strip"}, false, false, 1}),
+    ::testing::Values(
+        KeepCase{"jpeg_all", "jpg", {"--reencode"}, true, true},
+        KeepCase{"jpeg_blocks_all", "jpg", {}, true, true, 6, true},
+        KeepCase{"png_all", "png", {}, true, true},
+        KeepCase{"jpeg_strip_gps", "jpg", {"--reencode", "--strip-gps"}, true, false},
+        KeepCase{"jpeg_blocks_strip_gps", "jpg", {"--strip-gps"}, true, false, 6, true},
+        KeepCase{"png_strip_gps", "png", {"--strip-gps"}, true, false},
+        KeepCase{"jpeg_strip", "jpg", {"--strip"}, false, false},
+        KeepCase{"jpeg_reencode_strip", "jpg", {"--reencode", "--strip"}, false, false},
+        KeepCase{"png_strip", "png", {"--strip"}, false, false},
+        KeepCase{"upright_jpeg_all", "jpg", {}, true, true, 1},
+        KeepCase{"upright_png_strip_gps", "png", {"--strip-gps"}, true, false, 1},
+        KeepCase{"upright_jpeg_strip", "jpg", {"--strip"}, false, false, 1}),
     testing::ParamCaseName());
 
 TEST_F(MetadataOutput, SidewaysPhotographIsWrittenUprightWithTheMarkWhereAsked) {
@@ -184,7 +187,8 @@ TEST_F(MetadataOutput, SidewaysPhotographIsWrittenUprightWithTheMarkWhereAsked) 
   // it); --reencode turns it upright like the other formats.
   for (const char* format : {"jpg", "png", "bmp"}) {
     const std::string out = Path(std::string("out.") + format);
-    ASSERT_EQ(Run({"-w", mark, "-t", "0", "-g", "bottom-right", "--reencode", "-o", out, bg}), 0) << format;
+    ASSERT_EQ(Run({"-w", mark, "-t", "0", "-g", "bottom-right", "--reencode", "-o", out, bg}), 0)
+        << format;
     const std::vector<uint8_t> bytes = test::ReadAll(out);
     const test::Picture p = std::string(format) == "jpg"   ? test::ReadJpeg(bytes)
                             : std::string(format) == "png" ? test::ReadPng(out)
@@ -247,7 +251,9 @@ TEST_F(MetadataOutput, ProfileForOtherPicturesThanRgbIsLeftOutAndSaid) {
   std::string err;
   ASSERT_EQ(Run({"-o", Path("out.png"), bg}, &err), 0);
   EXPECT_TRUE(MetadataOf(Path("out.png")).icc.empty());
-  EXPECT_NE(err.find("grey-profile.jpg: its colour profile is for GRAY pictures"), std::string::npos) << err;
+  EXPECT_NE(err.find("grey-profile.jpg: its colour profile is for GRAY pictures"),
+            std::string::npos)
+      << err;
 }
 
 // ---- the source's own quality -----------------------------------------------
@@ -282,12 +288,19 @@ TEST_P(SamplingTest, JpegOutputKeepsTheBackgroundsUnlessTold) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SamplingTest,
-    ::testing::Values(SamplingCase{"s444_q95_kept", 1, 1, 95, {}, picture::kSubsampling444, 95},
-                      SamplingCase{"s422_q80_kept", 2, 1, 80, {}, picture::kSubsampling422, 80},
-                      SamplingCase{"s420_q60_kept", 2, 2, 60, {}, picture::kSubsampling420, 60},
-                      SamplingCase{"s444_told_420", 1, 1, 95, {"--subsampling", "420"}, picture::kSubsampling420, 95},
-                      SamplingCase{"s420_told_444_q70", 2, 2, 95, {"--subsampling", "444", "--quality", "70"},
-                                   picture::kSubsampling444, 70}),
+    ::testing::Values(
+        SamplingCase{"s444_q95_kept", 1, 1, 95, {}, picture::kSubsampling444, 95},
+        SamplingCase{"s422_q80_kept", 2, 1, 80, {}, picture::kSubsampling422, 80},
+        SamplingCase{"s420_q60_kept", 2, 2, 60, {}, picture::kSubsampling420, 60},
+        SamplingCase{
+            "s444_told_420", 1, 1, 95, {"--subsampling", "420"}, picture::kSubsampling420, 95},
+        SamplingCase{"s420_told_444_q70",
+                     2,
+                     2,
+                     95,
+                     {"--subsampling", "444", "--quality", "70"},
+                     picture::kSubsampling444,
+                     70}),
     testing::ParamCaseName());
 
 TEST_F(MetadataOutput, BackgroundOtherThanJpegGetsTheDefaults) {
@@ -353,13 +366,15 @@ TEST_F(MetadataOutput, NameTemplateNamesABatch) {
   const timeval times[2] = {{std::mktime(&noon), 0}, {std::mktime(&noon), 0}};
   ASSERT_EQ(utimes(backgrounds.back().c_str(), times), 0);
 
-  std::vector<std::string> args = {"--format", "png", "--name", "{n}-{name}-{date}.{ext}", "-o", Path("out/")};
+  std::vector<std::string> args = {"--format", "png",       "--name", "{n}-{name}-{date}.{ext}",
+                                   "-o",       Path("out/")};
   args.insert(args.end(), backgrounds.begin(), backgrounds.end());
   ASSERT_EQ(Run(args), 0);
   EXPECT_TRUE(fs::exists(Path("out/01-p0-20190430.png")));
   EXPECT_TRUE(fs::exists(Path("out/10-p9-20200302.png")));
   size_t count = 0;
-  for (const auto& e : fs::directory_iterator(Path("out"))) count += e.path().filename().string().size() > 0;
+  for (const auto& e : fs::directory_iterator(Path("out")))
+    count += e.path().filename().string().size() > 0;
   EXPECT_EQ(count, 10u);
 
   // Beside the backgrounds without -o.

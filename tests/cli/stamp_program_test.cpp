@@ -189,12 +189,18 @@ TEST_F(StampProgram, InputsThatAreNoRegularFilesAreRefusedAtOnce) {
     std::string message;
   };
   const std::vector<Case> cases = {
-      {"background FIFO", {"-q", "-o", Path("out"), bg, fifo}, 1,
+      {"background FIFO",
+       {"-q", "-o", Path("out"), bg, fifo},
+       1,
        fifo + ": cannot be read: not a regular file"},
-      {"background /dev/zero", {"-q", "-o", Path("out"), bg, "/dev/zero"}, 1,
+      {"background /dev/zero",
+       {"-q", "-o", Path("out"), bg, "/dev/zero"},
+       1,
        "/dev/zero: cannot be read: not a regular file"},
       {"watermark FIFO", {"-q", "-w", fifo, "-o", Path("one.bmp"), bg}, 2, "not a regular file"},
-      {"watermark /dev/zero", {"-q", "-w", "/dev/zero", "-o", Path("one.bmp"), bg}, 2,
+      {"watermark /dev/zero",
+       {"-q", "-w", "/dev/zero", "-o", Path("one.bmp"), bg},
+       2,
        "not a regular file"},
   };
   for (const Case& c : cases) {
@@ -217,10 +223,9 @@ TEST_F(StampProgram, InterruptDuringABatchLeavesNoTemporaries) {
   const Case cases[] = {{"SIGINT", SIGINT}, {"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}};
   std::vector<std::string> backgrounds;
   for (int i = 0; i < 4; ++i)
-    backgrounds.push_back(Put("bg" + std::to_string(i) + ".bmp",
-                              test::MakeBmp24(2400, 1800, [i](int32_t x, int32_t y) {
-                                return Smooth(x + 7 * i, y);
-                              })));
+    backgrounds.push_back(Put(
+        "bg" + std::to_string(i) + ".bmp",
+        test::MakeBmp24(2400, 1800, [i](int32_t x, int32_t y) { return Smooth(x + 7 * i, y); })));
   for (const Case& c : cases) {
     const std::string out = Path(std::string("out_") + c.name);
     fs::create_directories(out);
@@ -281,9 +286,9 @@ TEST_P(WindowIdentity, BmpEqualsTheCanvasCaptureOfTheWindowSetup) {
   const std::vector<uint8_t> watermark = test::MakePngRgba(23, 17, WatermarkPixel);
   const std::string bg = Put("bg.img", background);
   const std::string wm = Put("wm.png", watermark);
-  const RunResult r = Run({"-q", "-w", wm, "-t", std::to_string(c.transparency), "--at",
-                           std::to_string(c.x) + "," + std::to_string(c.y), "-o", Path("out.bmp"),
-                           bg});
+  const RunResult r =
+      Run({"-q", "-w", wm, "-t", std::to_string(c.transparency), "--at",
+           std::to_string(c.x) + "," + std::to_string(c.y), "-o", Path("out.bmp"), bg});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   const std::vector<uint8_t> expected = WindowSave(background, watermark, c.x, c.y, c.transparency);
   ASSERT_FALSE(expected.empty());
@@ -293,20 +298,21 @@ TEST_P(WindowIdentity, BmpEqualsTheCanvasCaptureOfTheWindowSetup) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, WindowIdentity,
     ::testing::Values(IdentityCase{"Opaque", 97, 61, 10, 5, 50},
-                    IdentityCase{"OpaqueCutTopLeft", 97, 61, -7, -9, 0},
-                    IdentityCase{"OpaqueCutBottomRight", 97, 61, 90, 55, 30},
-                    IdentityCase{"OpaqueInvisible", 97, 61, 3, 3, 100},
-                    IdentityCase{"SeeThroughShowsSampleAndFace", 0, 0, 490, 640, 25},
-                    IdentityCase{"FarOutside", 97, 61, 5000, -5000, 0},
-                    // Rendered in three bands; the watermark crosses a seam.
-                    IdentityCase{"AcrossBandSeams", 1100, 700, 530, 452, 20}),
+                      IdentityCase{"OpaqueCutTopLeft", 97, 61, -7, -9, 0},
+                      IdentityCase{"OpaqueCutBottomRight", 97, 61, 90, 55, 30},
+                      IdentityCase{"OpaqueInvisible", 97, 61, 3, 3, 100},
+                      IdentityCase{"SeeThroughShowsSampleAndFace", 0, 0, 490, 640, 25},
+                      IdentityCase{"FarOutside", 97, 61, 5000, -5000, 0},
+                      // Rendered in three bands; the watermark crosses a seam.
+                      IdentityCase{"AcrossBandSeams", 1100, 700, 530, 452, 20}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(StampProgram, PngAndJpegHoldTheBmpPixels) {
   // Large enough to be written in more than one band.
-  const std::string bg = Put("bg.bmp", test::MakeBmp24(700, 500, [](int32_t x, int32_t y) {
-    return Rgb{static_cast<uint8_t>(x * 255 / 700), static_cast<uint8_t>(y * 255 / 500), 128};
-  }));
+  const std::string bg = Put(
+      "bg.bmp", test::MakeBmp24(700, 500, [](int32_t x, int32_t y) {
+        return Rgb{static_cast<uint8_t>(x * 255 / 700), static_cast<uint8_t>(y * 255 / 500), 128};
+      }));
   const std::string wm = Put("wm.png", test::MakePngRgba(30, 20, WatermarkPixel));
   const std::vector<std::string> common = {"-q", "-w", wm, "-p", "40,30", "-t", "40"};
   auto run = [&](std::vector<std::string> extra) {
@@ -364,11 +370,11 @@ class AnchorOutput : public StampProgram, public ::testing::WithParamInterface<A
 TEST_P(AnchorOutput, PlacesTheWatermarkRectangle) {
   const AnchorCase& c = GetParam();
   const std::string bg = Put("bg.bmp", test::MakeBmp24(36, 28, [](int32_t, int32_t) {
-    return Rgb{0, 0, 200};
-  }));
+                               return Rgb{0, 0, 200};
+                             }));
   const std::string wm = Put("wm.png", test::MakePngRgba(7, 5, [](int32_t, int32_t) {
-    return Rgba{255, 0, 0, 255};
-  }));
+                               return Rgba{255, 0, 0, 255};
+                             }));
   std::vector<std::string> args = {"-q", "-t", "0", "-w", wm, "-o", Path("out.bmp")};
   args.insert(args.end(), c.args.begin(), c.args.end());
   args.push_back(bg);
@@ -393,19 +399,19 @@ TEST_P(AnchorOutput, PlacesTheWatermarkRectangle) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, AnchorOutput,
-    ::testing::Values(
-        AnchorCase{"Default", {}, 0, 0, 7, 5},
-        AnchorCase{"TopLeft", {"-g", "top-left", "--margin", "2"}, 2, 2, 9, 7},
-        AnchorCase{"Top", {"-g", "top", "--margin", "2"}, 14, 2, 21, 7},
-        AnchorCase{"TopRight", {"-g", "top-right", "--margin", "2"}, 27, 2, 34, 7},
-        AnchorCase{"Left", {"-g", "left", "--margin", "2"}, 2, 11, 9, 16},
-        AnchorCase{"Center", {"-g", "center"}, 14, 11, 21, 16},
-        AnchorCase{"Right", {"-g", "right"}, 29, 11, 36, 16},
-        AnchorCase{"BottomLeft", {"-g", "bottom-left", "--margin=1"}, 1, 22, 8, 27},
-        AnchorCase{"Bottom", {"--anchor", "bottom"}, 14, 23, 21, 28},
-        AnchorCase{"BottomRight", {"-g", "bottom-right", "--margin", "3"}, 26, 20, 33, 25},
-        AnchorCase{"AtPartlyOutside", {"-p", "-3,-2"}, 0, 0, 4, 3},
-        AnchorCase{"AtCutAtBottomRight", {"--at", "32,25"}, 32, 25, 36, 28}),
+    ::testing::Values(AnchorCase{"Default", {}, 0, 0, 7, 5},
+                      AnchorCase{"TopLeft", {"-g", "top-left", "--margin", "2"}, 2, 2, 9, 7},
+                      AnchorCase{"Top", {"-g", "top", "--margin", "2"}, 14, 2, 21, 7},
+                      AnchorCase{"TopRight", {"-g", "top-right", "--margin", "2"}, 27, 2, 34, 7},
+                      AnchorCase{"Left", {"-g", "left", "--margin", "2"}, 2, 11, 9, 16},
+                      AnchorCase{"Center", {"-g", "center"}, 14, 11, 21, 16},
+                      AnchorCase{"Right", {"-g", "right"}, 29, 11, 36, 16},
+                      AnchorCase{"BottomLeft", {"-g", "bottom-left", "--margin=1"}, 1, 22, 8, 27},
+                      AnchorCase{"Bottom", {"--anchor", "bottom"}, 14, 23, 21, 28},
+                      AnchorCase{
+                          "BottomRight", {"-g", "bottom-right", "--margin", "3"}, 26, 20, 33, 25},
+                      AnchorCase{"AtPartlyOutside", {"-p", "-3,-2"}, 0, 0, 4, 3},
+                      AnchorCase{"AtCutAtBottomRight", {"--at", "32,25"}, 32, 25, 36, 28}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(StampProgram, DamagedBackgroundAmongGoodOnesFailsAloneAndExitsOne) {
@@ -415,8 +421,7 @@ TEST_F(StampProgram, DamagedBackgroundAmongGoodOnesFailsAloneAndExitsOne) {
   const std::string bad = Put("bad.jpg", jpeg);
   const std::string empty = Put("empty.png", {});
   const std::string c = Put("c.jpg", test::MakeJpeg(40, 30, 90, Smooth));
-  const RunResult r =
-      Run({"-q", "-o", Path("out"), a, bad, Path("gone.bmp"), empty, c});
+  const RunResult r = Run({"-q", "-o", Path("out"), a, bad, Path("gone.bmp"), empty, c});
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_NE(r.err.find("bad.jpg"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("gone.bmp"), std::string::npos) << r.err;
@@ -433,8 +438,8 @@ TEST_F(StampProgram, EachBackgroundThatFailsToDecodeSaysWhy) {
   auto compressed = test::MakeBmp24(4, 2, Smooth);
   compressed[30] = 1;  // run-length coding
   // A GIF whose screen is 65535 x 65535.
-  const std::vector<uint8_t> huge = {'G', 'I', 'F', '8', '9', 'a', 0xFF, 0xFF, 0xFF, 0xFF,
-                                     0, 0, 0, ';'};
+  const std::vector<uint8_t> huge = {'G',  'I',  'F',  '8', '9', 'a', 0xFF,
+                                     0xFF, 0xFF, 0xFF, 0,   0,   0,   ';'};
   const std::vector<uint8_t> text = {'h', 'e', 'l', 'l', 'o', ',', ' ', 'w', 'o', 'r', 'l', 'd'};
   // A header claiming 16384 x 16384 and no scan data after the scan header:
   // refused at once, not streamed as a gigabyte of grey.
@@ -467,7 +472,8 @@ TEST_F(StampProgram, EachBackgroundThatFailsToDecodeSaysWhy) {
       {"huge.gif", huge, "larger than the limit"},
   };
   fs::create_directories(Path("holiday"));
-  std::vector<std::string> args = {"-q", "-o", Path("out"), Put("a.bmp", test::MakeBmp24(20, 10, Smooth))};
+  std::vector<std::string> args = {"-q", "-o", Path("out"),
+                                   Put("a.bmp", test::MakeBmp24(20, 10, Smooth))};
   for (const Case& c : cases) args.push_back(Put(std::string("holiday/") + c.file, c.bytes));
   const RunResult r = Run(args);
   EXPECT_EQ(r.exitCode, 1);
@@ -534,14 +540,14 @@ TEST_F(StampProgram, OutputNaming) {
 TEST_F(StampProgram, ParallelRunGivesTheSameBytesAsOneJob) {
   std::vector<std::string> backgrounds;
   for (int i = 0; i < 12; ++i)
-    backgrounds.push_back(Put("bg" + std::to_string(i) + ".jpg",
-                              test::MakeJpeg(60 + 13 * i, 40 + 7 * i, 90, [i](int32_t x, int32_t y) {
-                                return Smooth(x + i, y * (i + 1));
-                              })));
+    backgrounds.push_back(
+        Put("bg" + std::to_string(i) + ".jpg",
+            test::MakeJpeg(60 + 13 * i, 40 + 7 * i, 90,
+                           [i](int32_t x, int32_t y) { return Smooth(x + i, y * (i + 1)); })));
   const std::string wm = Put("wm.png", test::MakePngRgba(23, 17, WatermarkPixel));
   for (const char* jobs : {"1", "6"}) {
-    std::vector<std::string> args = {"-q", "-j", jobs, "-w", wm, "-g", "center",
-                                     "-o", Path(std::string("out") + jobs)};
+    std::vector<std::string> args = {
+        "-q", "-j", jobs, "-w", wm, "-g", "center", "-o", Path(std::string("out") + jobs)};
     args.insert(args.end(), backgrounds.begin(), backgrounds.end());
     const RunResult r = Run(args);
     ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -605,8 +611,9 @@ TEST_F(StampProgram, ShardsCoverTheListExactlyOnce) {
   std::string list;
   std::vector<std::string> all;
   for (int i = 0; i < 23; ++i) {
-    all.push_back(Put("bg" + std::to_string(i) + ".bmp",
-                      test::MakeBmp24(10 + i, 8, [i](int32_t x, int32_t y) { return Smooth(x * i, y); })));
+    all.push_back(
+        Put("bg" + std::to_string(i) + ".bmp",
+            test::MakeBmp24(10 + i, 8, [i](int32_t x, int32_t y) { return Smooth(x * i, y); })));
     list += all.back() + "\n";
   }
   test::WriteAll(Path("list.txt"), std::vector<uint8_t>(list.begin(), list.end()));
@@ -618,8 +625,9 @@ TEST_F(StampProgram, ShardsCoverTheListExactlyOnce) {
     std::vector<std::string> stamped;
     for (int k = 1; k <= n; ++k) {
       const std::string report = Path("report" + std::to_string(n) + "_" + std::to_string(k));
-      const RunResult r = Run({"-q", "--files-from", Path("list.txt"), "--shard",
-                               std::to_string(k) + "/" + std::to_string(n), "--report", report, "-o", out});
+      const RunResult r =
+          Run({"-q", "--files-from", Path("list.txt"), "--shard",
+               std::to_string(k) + "/" + std::to_string(n), "--report", report, "-o", out});
       ASSERT_EQ(r.exitCode, 0) << r.err;
       const std::vector<std::string> slice = ReportedInputs(ReadText(report), "stamped");
       if (n > 1) {
@@ -640,8 +648,9 @@ TEST_F(StampProgram, KilledRunResumedGivesTheSameOutputs) {
   constexpr int kCount = 24;
   std::vector<std::string> args = {"-q", "-j", "1"};
   for (int i = 0; i < kCount; ++i)
-    args.push_back(Put("bg" + std::to_string(i) + ".jpg",
-                       test::MakeJpeg(900, 700, 90, [i](int32_t x, int32_t y) { return Smooth(x + i, y); })));
+    args.push_back(
+        Put("bg" + std::to_string(i) + ".jpg",
+            test::MakeJpeg(900, 700, 90, [i](int32_t x, int32_t y) { return Smooth(x + i, y); })));
   std::vector<std::string> reference = args;
   reference.insert(reference.end(), {"-o", Path("reference/")});
   ASSERT_EQ(Run(reference).exitCode, 0);
@@ -700,9 +709,9 @@ TEST_F(StampProgram, KilledRunResumedGivesTheSameOutputs) {
 TEST_F(StampProgram, PictureTooWideForTheCanvasIsWrittenWholeOrRefused) {
   const int32_t w = 40000, h = 100;
   const std::string opaque = Put("opaque.png", test::MakePngRgba(w, h, [](int32_t x, int32_t y) {
-    const Rgb s = Smooth(x, y);
-    return Rgba{s.r, s.g, s.b, 255};
-  }));
+                                   const Rgb s = Smooth(x, y);
+                                   return Rgba{s.r, s.g, s.b, 255};
+                                 }));
   const RunResult whole = Run({"-q", "-o", Path("opaque.bmp"), opaque});
   ASSERT_EQ(whole.exitCode, 0) << whole.err;
   const test::Picture p = test::ReadBmp32(test::ReadAll(Path("opaque.bmp")));
@@ -712,10 +721,11 @@ TEST_F(StampProgram, PictureTooWideForTheCanvasIsWrittenWholeOrRefused) {
 
   // With transparency of its own only the canvas composes it, and the
   // canvas would cut it: said, and nothing written.
-  const std::string seeThrough = Put("see.png", test::MakePngRgba(w, h, [](int32_t x, int32_t y) {
-    const Rgb s = Smooth(x, y);
-    return Rgba{s.r, s.g, s.b, static_cast<uint8_t>(x % 2 ? 255 : 100)};
-  }));
+  const std::string seeThrough =
+      Put("see.png", test::MakePngRgba(w, h, [](int32_t x, int32_t y) {
+            const Rgb s = Smooth(x, y);
+            return Rgba{s.r, s.g, s.b, static_cast<uint8_t>(x % 2 ? 255 : 100)};
+          }));
   const RunResult cut = Run({"-q", "-o", Path("see.bmp"), seeThrough});
   EXPECT_EQ(cut.exitCode, 1);
   EXPECT_NE(cut.err.find("would be cut"), std::string::npos) << cut.err;
@@ -726,12 +736,13 @@ TEST_F(StampProgram, SmallMemoryBudgetGivesTheSameOutputs) {
   std::vector<std::string> backgrounds;
   for (int i = 0; i < 8; ++i) {
     const auto fn = [i](int32_t x, int32_t y) { return Smooth(x + 3 * i, y); };
-    backgrounds.push_back(i % 2 ? Put("bg" + std::to_string(i) + ".jpg", test::MakeJpeg(300, 200 + i, 90, fn))
-                                : Put("bg" + std::to_string(i) + ".png",
-                                      test::MakePngRgba(300, 200 + i, [&](int32_t x, int32_t y) {
-                                        const Rgb s = fn(x, y);
-                                        return Rgba{s.r, s.g, s.b, static_cast<uint8_t>(y % 5 ? 255 : 0)};
-                                      })));
+    backgrounds.push_back(
+        i % 2 ? Put("bg" + std::to_string(i) + ".jpg", test::MakeJpeg(300, 200 + i, 90, fn))
+              : Put("bg" + std::to_string(i) + ".png",
+                    test::MakePngRgba(300, 200 + i, [&](int32_t x, int32_t y) {
+                      const Rgb s = fn(x, y);
+                      return Rgba{s.r, s.g, s.b, static_cast<uint8_t>(y % 5 ? 255 : 0)};
+                    })));
   }
   for (const std::vector<std::string>& options :
        {std::vector<std::string>{"-j", "1", "-o", Path("one/")},
@@ -776,19 +787,22 @@ long PeakKilobytesOfRun(const std::vector<std::string>& args) {
 // on eight jobs: a budget of 200 MB admits one at a time, so the run takes
 // about what one of them takes alone, not eight times that.
 TEST_F(StampProgram, MemoryBudgetBoundsWhatHugeDeclaredPicturesTake) {
-  const std::vector<uint8_t> gif = {'G', 'I', 'F', '8', '9', 'a', 0x00, 0x10, 0x00, 0x10, 0x80, 0, 0,
-                                    0, 0, 0, 255, 255, 255, 0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0,
-                                    2, 2, 0x4C, 0x01, 0, 0x3B};
+  const std::vector<uint8_t> gif = {'G', 'I', 'F', '8', '9', 'a', 0x00, 0x10, 0x00, 0x10, 0x80, 0,
+                                    0,   0,   0,   0,   255, 255, 255,  0x2C, 0,    0,    0,    0,
+                                    1,   0,   1,   0,   0,   2,   2,    0x4C, 0x01, 0,    0x3B};
   ASSERT_EQ(gif.size(), 35u);
   std::vector<std::string> names;
   for (int i = 0; i < 8; ++i) names.push_back(Put("g" + std::to_string(i) + ".gif", gif));
-  const long alone = PeakKilobytesOfRun({"-q", "-j", "1", "--format", "jpg", "-o", Path("one.jpg"), names[0]});
-  std::vector<std::string> args = {"-q", "-j", "8", "--memory", "200M", "--format", "jpg", "-o", Path("out/")};
+  const long alone =
+      PeakKilobytesOfRun({"-q", "-j", "1", "--format", "jpg", "-o", Path("one.jpg"), names[0]});
+  std::vector<std::string> args = {"-q",       "-j",  "8",  "--memory",  "200M",
+                                   "--format", "jpg", "-o", Path("out/")};
   args.insert(args.end(), names.begin(), names.end());
   const long batch = PeakKilobytesOfRun(args);
   ASSERT_GT(alone, 0) << "the single run failed";
   ASSERT_GT(batch, 0) << "the batch failed";
-  EXPECT_LT(batch, 2 * alone) << "one picture " << alone / 1024 << " MB, eight " << batch / 1024 << " MB";
+  EXPECT_LT(batch, 2 * alone) << "one picture " << alone / 1024 << " MB, eight " << batch / 1024
+                              << " MB";
   EXPECT_EQ(Listing(Path("out")).size(), 8u);
 }
 
@@ -796,7 +810,8 @@ TEST_F(StampProgram, DefaultWatermarkIsTheEmblem) {
   const std::vector<uint8_t> background = test::MakeBmp24(150, 130, Smooth);
   const std::string bg = Put("bg.bmp", background);
   ASSERT_EQ(Run({"-q", "-p", "12,8", "-o", Path("out.bmp"), bg}).exitCode, 0);
-  EXPECT_TRUE(test::ReadAll(Path("out.bmp")) == WindowSave(background, assets::Emblem(), 12, 8, 50));
+  EXPECT_TRUE(test::ReadAll(Path("out.bmp")) ==
+              WindowSave(background, assets::Emblem(), 12, 8, 50));
 }
 
 // A logo of black text on a see-through ground shows its black, and none
@@ -819,10 +834,10 @@ TEST_F(StampProgram, AlphaLogoKeepsItsBlackText) {
         const Rgba c = test::BlackLogoPixel(x, y);
         // The blending rule on the logo's own word (TT = 255 - alpha).
         const uint32_t underWord = (uint32_t{under.r} << 16) | (uint32_t{under.g} << 8) | under.b;
-        const uint32_t logoWord = (uint32_t(255 - c.a) << 24) | (uint32_t{c.r} << 16) |
-                                  (uint32_t{c.g} << 8) | c.b;
-        const uint32_t w = picture::BlendPixel(underWord, logoWord, picture::MulDivRound(40, 255, 100),
-                                               false, 0);
+        const uint32_t logoWord =
+            (uint32_t(255 - c.a) << 24) | (uint32_t{c.r} << 16) | (uint32_t{c.g} << 8) | c.b;
+        const uint32_t w =
+            picture::BlendPixel(underWord, logoWord, picture::MulDivRound(40, 255, 100), false, 0);
         const Rgb want{static_cast<uint8_t>(w >> 16), static_cast<uint8_t>(w >> 8),
                        static_cast<uint8_t>(w)};
         const Rgb got = saved.at(20 + x, 30 + y);

@@ -31,8 +31,8 @@ png_color_16 ToPng(const PngColour16& c) {
 
 // Only plain data lives here: libpng may longjmp back to the setjmp.
 bool WritePngInto(const PngFixture* fixture, png_bytep* rows, std::vector<uint8_t>* out) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr,
-                                            PngQuietWarning);
+  png_structp png =
+      png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, PngQuietWarning);
   if (!png) return false;
   png_infop info = png_create_info_struct(png);
   if (!info || setjmp(png_jmpbuf(png))) {
@@ -55,8 +55,8 @@ bool WritePngInto(const PngFixture* fixture, png_bytep* rows, std::vector<uint8_
     png_set_PLTE(png, info, palette, n);
   }
   if (!fixture->paletteAlpha.empty()) {
-    png_set_tRNS(png, info, fixture->paletteAlpha.data(), static_cast<int>(fixture->paletteAlpha.size()),
-                 nullptr);
+    png_set_tRNS(png, info, fixture->paletteAlpha.data(),
+                 static_cast<int>(fixture->paletteAlpha.size()), nullptr);
   } else if (fixture->transparent) {
     png_color_16 t = ToPng(*fixture->transparent);
     png_set_tRNS(png, info, nullptr, 0, &t);
@@ -71,7 +71,8 @@ bool WritePngInto(const PngFixture* fixture, png_bytep* rows, std::vector<uint8_
   }
   const FixtureMetadata& m = fixture->metadata;
   if (!m.exif.empty())
-    png_set_eXIf_1(png, info, static_cast<png_uint_32>(m.exif.size()), const_cast<png_bytep>(m.exif.data()));
+    png_set_eXIf_1(png, info, static_cast<png_uint_32>(m.exif.size()),
+                   const_cast<png_bytep>(m.exif.data()));
   png_text xmp{};
   if (!m.xmp.empty()) {
     xmp.compression = PNG_ITXT_COMPRESSION_NONE;
@@ -121,8 +122,9 @@ bool WriteJpegInto(const JpegFixture* fixture, unsigned char** buffer, unsigned 
   cinfo.image_width = fixture->width;
   cinfo.image_height = fixture->height;
   cinfo.input_components = fixture->components;
-  cinfo.in_color_space =
-      fixture->components == 1 ? JCS_GRAYSCALE : fixture->components == 4 ? JCS_CMYK : JCS_RGB;
+  cinfo.in_color_space = fixture->components == 1   ? JCS_GRAYSCALE
+                         : fixture->components == 4 ? JCS_CMYK
+                                                    : JCS_RGB;
   jpeg_set_defaults(&cinfo);
   jpeg_set_quality(&cinfo, fixture->quality, TRUE);
   cinfo.restart_interval = fixture->restartInterval;
@@ -146,7 +148,8 @@ bool WriteJpegInto(const JpegFixture* fixture, unsigned char** buffer, unsigned 
     for (char c : kXmp) jpeg_write_m_byte(&cinfo, c);
     for (char c : m.xmp) jpeg_write_m_byte(&cinfo, c);
   }
-  if (!m.icc.empty()) jpeg_write_icc_profile(&cinfo, m.icc.data(), static_cast<unsigned>(m.icc.size()));
+  if (!m.icc.empty())
+    jpeg_write_icc_profile(&cinfo, m.icc.data(), static_cast<unsigned>(m.icc.size()));
   for (const auto& [code, bytes] : fixture->markers)
     jpeg_write_marker(&cinfo, code, bytes.data(), static_cast<unsigned>(bytes.size()));
   const size_t stride = size_t{fixture->width} * fixture->components;
@@ -159,8 +162,8 @@ bool WriteJpegInto(const JpegFixture* fixture, unsigned char** buffer, unsigned 
   return true;
 }
 
-bool ReadJpegRgbInto(const std::vector<uint8_t>* file, std::vector<uint8_t>* out,
-                     uint32_t* width, uint32_t* height) {
+bool ReadJpegRgbInto(const std::vector<uint8_t>* file, std::vector<uint8_t>* out, uint32_t* width,
+                     uint32_t* height) {
   jpeg_decompress_struct cinfo;
   JpegErrorJump error;
   cinfo.err = error.Quiet();
@@ -211,7 +214,8 @@ bool ReadCoefficientsInto(const std::vector<uint8_t>* file, JpegCoefficients* ou
     comp.v = info.v_samp_factor;
     comp.values.resize(size_t{comp.blocksAcross} * comp.blocksDown * 64);
     for (JDIMENSION r = 0; r < info.height_in_blocks; ++r) {
-      JBLOCKARRAY row = cinfo.mem->access_virt_barray(reinterpret_cast<j_common_ptr>(&cinfo), arrays[c], r, 1, FALSE);
+      JBLOCKARRAY row = cinfo.mem->access_virt_barray(reinterpret_cast<j_common_ptr>(&cinfo),
+                                                      arrays[c], r, 1, FALSE);
       std::memcpy(comp.values.data() + size_t{r} * comp.blocksAcross * 64, row[0],
                   size_t{comp.blocksAcross} * sizeof(JBLOCK));
     }
@@ -221,7 +225,8 @@ bool ReadCoefficientsInto(const std::vector<uint8_t>* file, JpegCoefficients* ou
   return true;
 }
 
-bool ReadMarkersInto(const std::vector<uint8_t>* file, std::vector<std::pair<int, std::vector<uint8_t>>>* out) {
+bool ReadMarkersInto(const std::vector<uint8_t>* file,
+                     std::vector<std::pair<int, std::vector<uint8_t>>>* out) {
   jpeg_decompress_struct cinfo;
   JpegErrorJump error;
   cinfo.err = error.Quiet();
@@ -255,8 +260,10 @@ std::vector<std::pair<int, std::vector<uint8_t>>> JpegMarkers(const std::vector<
 }
 
 std::vector<uint8_t> WritePng(const PngFixture& fixture) {
-  const int channels = fixture.colourType == 2 ? 3 : fixture.colourType == 4 ? 2
-                       : fixture.colourType == 6 ? 4 : 1;
+  const int channels = fixture.colourType == 2   ? 3
+                       : fixture.colourType == 4 ? 2
+                       : fixture.colourType == 6 ? 4
+                                                 : 1;
   const size_t stride = (size_t{fixture.width} * channels * fixture.bitDepth + 7) / 8;
   std::vector<uint8_t> rows = fixture.rows;
   rows.resize(stride * fixture.height);

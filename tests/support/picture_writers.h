@@ -32,11 +32,11 @@ struct PngFixture {
   bool interlaced = false;
   // Rows as stored in the file (packed samples, 16-bit samples big-endian).
   std::vector<uint8_t> rows;
-  std::vector<uint8_t> palette;       // r, g, b per entry
-  std::vector<uint8_t> paletteAlpha;  // tRNS of a palette image
+  std::vector<uint8_t> palette;            // r, g, b per entry
+  std::vector<uint8_t> paletteAlpha;       // tRNS of a palette image
   std::optional<PngColour16> transparent;  // tRNS of a grey or RGB image
   std::optional<PngColour16> background;   // bKGD
-  bool writeGamma = false;  // gAMA 1/2.2 and cHRM of sRGB
+  bool writeGamma = false;                 // gAMA 1/2.2 and cHRM of sRGB
   FixtureMetadata metadata;
 };
 
@@ -49,7 +49,7 @@ struct JpegFixture {
   int components = 3;  // 1 grey, 3 RGB, 4 CMYK
   int quality = 90;
   bool progressive = false;
-  bool adobeMarker = true;  // only for CMYK: libjpeg writes one unless told not to
+  bool adobeMarker = true;       // only for CMYK: libjpeg writes one unless told not to
   std::vector<uint8_t> samples;  // width * height * components, rows top to bottom
   // Luma sampling factors against chroma 1 x 1 (three components only).
   int lumaH = 2, lumaV = 2;
@@ -68,7 +68,7 @@ struct JpegCoefficients {
   struct Component {
     uint32_t blocksAcross = 0;  // the picture's own blocks, without MCU padding
     uint32_t blocksDown = 0;
-    int h = 1, v = 1;           // sampling factors
+    int h = 1, v = 1;             // sampling factors
     std::vector<int16_t> values;  // 64 per block, blocks row by row
     const int16_t* block(uint32_t bx, uint32_t by) const {
       return values.data() + (size_t{by} * blocksAcross + bx) * 64;
