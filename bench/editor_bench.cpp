@@ -147,13 +147,13 @@ void BM_CaptureAlone(benchmark::State& state) {
 }
 BENCHMARK(BM_CaptureAlone)->Unit(benchmark::kMillisecond);
 
-// One save from zoom 140, the dialog answered at once: natural size,
-// capture, write, back to zoom 140. Arg 0 keeps the file in memory, 1
-// writes it to disk (temporary, fsync, rename).
-void BM_Save(benchmark::State& state) {
+// One save from zoom 140 under the given name, the dialog answered at
+// once: natural size, capture, write, back to zoom 140. Arg 0 keeps the
+// file in memory, 1 writes it to disk (temporary, fsync, rename).
+void SaveUnder(benchmark::State& state, const char* name) {
   Session s(140);
   s.host.writeToDisk = state.range(0) == 1;
-  const std::string chosen = (Files().dir / "saved").string();
+  const std::string chosen = (Files().dir / name).string();
   for (auto _ : state) {
     s.host.dialogAnswers.push_back(chosen);
     s.editor.OnSaveClicked();
@@ -162,22 +162,14 @@ void BM_Save(benchmark::State& state) {
   state.SetLabel(s.host.lastMessage.empty() ? "no message"
                                             : std::to_string(s.host.lastWrittenSize) + " bytes");
 }
+
+// A BMP save.
+void BM_Save(benchmark::State& state) { SaveUnder(state, "saved"); }
 BENCHMARK(BM_Save)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // The same save under a name ending in ".jpg": a JPEG of quality 92 made
 // band by band from the canvas (the label gives its size beside the BMP's).
-void BM_SaveJpeg(benchmark::State& state) {
-  Session s(140);
-  s.host.writeToDisk = state.range(0) == 1;
-  const std::string chosen = (Files().dir / "saved.jpg").string();
-  for (auto _ : state) {
-    s.host.dialogAnswers.push_back(chosen);
-    s.editor.OnSaveClicked();
-    s.host.Repaint();
-  }
-  state.SetLabel(s.host.lastMessage.empty() ? "no message"
-                                            : std::to_string(s.host.lastWrittenSize) + " bytes");
-}
+void BM_SaveJpeg(benchmark::State& state) { SaveUnder(state, "saved.jpg"); }
 BENCHMARK(BM_SaveJpeg)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -162,8 +162,12 @@ bool WriteJpegInto(const JpegFixture* fixture, unsigned char** buffer, unsigned 
   return true;
 }
 
-bool ReadJpegRgbInto(const std::vector<uint8_t>* file, std::vector<uint8_t>* out, uint32_t* width,
-                     uint32_t* height) {
+// Opens a decompressor with quiet errors on the file's bytes; prepare sets it
+// up before the header is read, read takes what it needs afterwards. False
+// when libjpeg stops with an error. The callbacks hold nothing with a
+// destructor, so a jump out of them skips nothing.
+template <typename Prepare, typename Read>
+bool ReadJpegFile(const std::vector<uint8_t>* file, Prepare prepare, Read read) {
   jpeg_decompress_struct cinfo;
   JpegErrorJump error;
   cinfo.err = error.Quiet();
@@ -173,76 +177,68 @@ bool ReadJpegRgbInto(const std::vector<uint8_t>* file, std::vector<uint8_t>* out
   }
   jpeg_create_decompress(&cinfo);
   jpeg_mem_src(&cinfo, file->data(), file->size());
+  prepare(&cinfo);
   jpeg_read_header(&cinfo, TRUE);
-  cinfo.out_color_space = JCS_RGB;
-  jpeg_start_decompress(&cinfo);
-  *width = cinfo.output_width;
-  *height = cinfo.output_height;
-  out->resize(size_t{cinfo.output_width} * cinfo.output_height * 3);
-  while (cinfo.output_scanline < cinfo.output_height) {
-    JSAMPROW row = out->data() + size_t{cinfo.output_scanline} * cinfo.output_width * 3;
-    jpeg_read_scanlines(&cinfo, &row, 1);
-  }
-  jpeg_finish_decompress(&cinfo);
+  read(&cinfo);
   jpeg_destroy_decompress(&cinfo);
   return true;
 }
 
-bool ReadCoefficientsInto(const std::vector<uint8_t>* file, JpegCoefficients* out) {
-  jpeg_decompress_struct cinfo;
-  JpegErrorJump error;
-  cinfo.err = error.Quiet();
-  if (setjmp(error.jump)) {
-    jpeg_destroy_decompress(&cinfo);
-    return false;
-  }
-  jpeg_create_decompress(&cinfo);
-  jpeg_mem_src(&cinfo, file->data(), file->size());
-  jpeg_read_header(&cinfo, TRUE);
-  jvirt_barray_ptr* arrays = jpeg_read_coefficients(&cinfo);
-  out->width = cinfo.image_width;
-  out->height = cinfo.image_height;
-  out->maxH = cinfo.max_h_samp_factor;
-  out->maxV = cinfo.max_v_samp_factor;
-  out->components.resize(static_cast<size_t>(cinfo.num_components));
-  for (int c = 0; c < cinfo.num_components; ++c) {
-    JpegCoefficients::Component& comp = out->components[static_cast<size_t>(c)];
-    const jpeg_component_info& info = cinfo.comp_info[c];
-    comp.blocksAcross = info.width_in_blocks;
-    comp.blocksDown = info.height_in_blocks;
-    comp.h = info.h_samp_factor;
-    comp.v = info.v_samp_factor;
-    comp.values.resize(size_t{comp.blocksAcross} * comp.blocksDown * 64);
-    for (JDIMENSION r = 0; r < info.height_in_blocks; ++r) {
-      JBLOCKARRAY row = cinfo.mem->access_virt_barray(reinterpret_cast<j_common_ptr>(&cinfo),
-                                                      arrays[c], r, 1, FALSE);
-      std::memcpy(comp.values.data() + size_t{r} * comp.blocksAcross * 64, row[0],
-                  size_t{comp.blocksAcross} * sizeof(JBLOCK));
+void NothingBeforeTheHeader(j_decompress_ptr) {}
+
+bool ReadJpegRgbInto(const std::vector<uint8_t>* file, std::vector<uint8_t>* out, uint32_t* width,
+                     uint32_t* height) {
+  return ReadJpegFile(file, NothingBeforeTheHeader, [&](j_decompress_ptr cinfo) {
+    cinfo->out_color_space = JCS_RGB;
+    jpeg_start_decompress(cinfo);
+    *width = cinfo->output_width;
+    *height = cinfo->output_height;
+    out->resize(size_t{cinfo->output_width} * cinfo->output_height * 3);
+    while (cinfo->output_scanline < cinfo->output_height) {
+      JSAMPROW row = out->data() + size_t{cinfo->output_scanline} * cinfo->output_width * 3;
+      jpeg_read_scanlines(cinfo, &row, 1);
     }
-  }
-  jpeg_finish_decompress(&cinfo);
-  jpeg_destroy_decompress(&cinfo);
-  return true;
+    jpeg_finish_decompress(cinfo);
+  });
+}
+
+bool ReadCoefficientsInto(const std::vector<uint8_t>* file, JpegCoefficients* out) {
+  return ReadJpegFile(file, NothingBeforeTheHeader, [&](j_decompress_ptr cinfo) {
+    jvirt_barray_ptr* arrays = jpeg_read_coefficients(cinfo);
+    out->width = cinfo->image_width;
+    out->height = cinfo->image_height;
+    out->maxH = cinfo->max_h_samp_factor;
+    out->maxV = cinfo->max_v_samp_factor;
+    out->components.resize(static_cast<size_t>(cinfo->num_components));
+    for (int c = 0; c < cinfo->num_components; ++c) {
+      JpegCoefficients::Component& comp = out->components[static_cast<size_t>(c)];
+      const jpeg_component_info& info = cinfo->comp_info[c];
+      comp.blocksAcross = info.width_in_blocks;
+      comp.blocksDown = info.height_in_blocks;
+      comp.h = info.h_samp_factor;
+      comp.v = info.v_samp_factor;
+      comp.values.resize(size_t{comp.blocksAcross} * comp.blocksDown * 64);
+      for (JDIMENSION r = 0; r < info.height_in_blocks; ++r) {
+        JBLOCKARRAY row = cinfo->mem->access_virt_barray(reinterpret_cast<j_common_ptr>(cinfo),
+                                                         arrays[c], r, 1, FALSE);
+        std::memcpy(comp.values.data() + size_t{r} * comp.blocksAcross * 64, row[0],
+                    size_t{comp.blocksAcross} * sizeof(JBLOCK));
+      }
+    }
+    jpeg_finish_decompress(cinfo);
+  });
 }
 
 bool ReadMarkersInto(const std::vector<uint8_t>* file,
                      std::vector<std::pair<int, std::vector<uint8_t>>>* out) {
-  jpeg_decompress_struct cinfo;
-  JpegErrorJump error;
-  cinfo.err = error.Quiet();
-  if (setjmp(error.jump)) {
-    jpeg_destroy_decompress(&cinfo);
-    return false;
-  }
-  jpeg_create_decompress(&cinfo);
-  jpeg_mem_src(&cinfo, file->data(), file->size());
-  jpeg_save_markers(&cinfo, JPEG_COM, 0xFFFF);
-  for (int m = 0; m < 16; ++m) jpeg_save_markers(&cinfo, JPEG_APP0 + m, 0xFFFF);
-  jpeg_read_header(&cinfo, TRUE);
-  for (jpeg_saved_marker_ptr m = cinfo.marker_list; m; m = m->next)
-    out->emplace_back(m->marker, std::vector<uint8_t>(m->data, m->data + m->data_length));
-  jpeg_destroy_decompress(&cinfo);
-  return true;
+  const auto saveMarkers = [](j_decompress_ptr cinfo) {
+    jpeg_save_markers(cinfo, JPEG_COM, 0xFFFF);
+    for (int m = 0; m < 16; ++m) jpeg_save_markers(cinfo, JPEG_APP0 + m, 0xFFFF);
+  };
+  return ReadJpegFile(file, saveMarkers, [&](j_decompress_ptr cinfo) {
+    for (jpeg_saved_marker_ptr m = cinfo->marker_list; m; m = m->next)
+      out->emplace_back(m->marker, std::vector<uint8_t>(m->data, m->data + m->data_length));
+  });
 }
 
 }  // namespace
